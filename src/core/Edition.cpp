@@ -1,0 +1,135 @@
+#include "core/Edition.h"
+
+namespace core {
+
+namespace {
+
+EditionTraits registrationBase() {
+    EditionTraits t{};
+    t.deliverable = Deliverable::TandroReg_u3_2024;
+    t.executableName = QStringLiteral("TandroReg_u3_2024");
+    t.applicationTitle = QStringLiteral("Mirolent");
+    t.formSet = FormSet::Registration;
+    t.clinicJoinColumn = QStringLiteral("kdPoliAntrian");
+    t.clinicLookupHasRank = true;
+    t.hasWebService = false;
+    t.infoColumnFromInfoSection = false;
+    t.hasStaffDatasets = true;
+    t.infoColumnCaption = QStringLiteral("Server Simpus");
+    t.greetsAtStart = true;
+    t.hasStaffChoice = true;
+    t.hasDisplayChoice = true;
+    t.readsRunAndShowAll = false;
+    t.remapsListLikeClinicsToZeroOne = false;
+    t.unitNameFromUnits = false;
+    t.hasRadioFilter = true;
+    t.connectButtonCaption = QStringLiteral("Connect Database");
+    t.reloadIntervalMs = 40000;
+    return t;
+}
+
+std::vector<EditionTraits> buildTable() {
+    std::vector<EditionTraits> table;
+
+    table.push_back(registrationBase());
+
+    EditionTraits u1 = registrationBase();
+    u1.deliverable = Deliverable::TandroReg_u1_2024;
+    u1.executableName = QStringLiteral("TandroReg_u1_2024");
+    table.push_back(u1);
+
+    EditionTraits r2023 = registrationBase();
+    r2023.deliverable = Deliverable::TandroReg_2023;
+    r2023.executableName = QStringLiteral("TandroReg_2023");
+    r2023.clinicJoinColumn = QStringLiteral("kdPoli_puskesmas");
+    r2023.greetsAtStart = false;
+    r2023.hasStaffChoice = false;
+    r2023.hasDisplayChoice = false;
+    r2023.readsRunAndShowAll = true;
+    r2023.remapsListLikeClinicsToZeroOne = true;
+    r2023.unitNameFromUnits = true;
+    r2023.hasRadioFilter = false;
+    table.push_back(r2023);
+
+    EditionTraits cloud = registrationBase();
+    cloud.deliverable = Deliverable::TandroCloud;
+    cloud.executableName = QStringLiteral("TandroCloud");
+    cloud.applicationTitle = QStringLiteral("Mirolent Cloud");
+    cloud.formSet = FormSet::CloudPlain;
+    cloud.clinicJoinColumn = QStringLiteral("kdPoli_puskesmas");
+    cloud.clinicLookupHasRank = false;
+    cloud.hasWebService = true;
+    cloud.infoColumnFromInfoSection = true;
+    cloud.hasStaffDatasets = false;
+    cloud.infoColumnCaption = QStringLiteral("Server Simpus Cloud");
+    cloud.greetsAtStart = false;
+    cloud.hasStaffChoice = false;
+    cloud.hasDisplayChoice = false;
+    cloud.readsRunAndShowAll = true;
+    cloud.hasRadioFilter = false;
+    cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
+    table.push_back(cloud);
+
+    EditionTraits plain = cloud;
+    plain.deliverable = Deliverable::Tandro;
+    plain.executableName = QStringLiteral("Tandro");
+    plain.applicationTitle = QStringLiteral("Mirolent");
+    plain.hasWebService = false;
+    plain.infoColumnFromInfoSection = false;
+    plain.infoColumnCaption = QStringLiteral("Server Simpus");
+    plain.connectButtonCaption = QStringLiteral("Connect Database");
+    table.push_back(plain);
+
+    EditionTraits machine = registrationBase();
+    machine.deliverable = Deliverable::Kelvasi_u1_2024;
+    machine.executableName = QStringLiteral("Kelvasi_u1_2024");
+    machine.applicationTitle = QStringLiteral("zKelvasi");
+    machine.formSet = FormSet::Machine;
+    machine.greetsAtStart = false;
+    machine.hasStaffChoice = false;
+    machine.hasDisplayChoice = false;
+    machine.readsRunAndShowAll = true;
+    machine.hasRadioFilter = false;
+    machine.reloadIntervalMs = 500;
+    table.push_back(machine);
+
+    EditionTraits machine2 = machine;
+    machine2.deliverable = Deliverable::Kelvasi_u2_2024;
+    machine2.executableName = QStringLiteral("Kelvasi_u2_2024");
+    table.push_back(machine2);
+
+    return table;
+}
+
+const std::vector<EditionTraits>& table() {
+    static const std::vector<EditionTraits> t = buildTable();
+    return t;
+}
+
+} // namespace
+
+const EditionTraits& traitsOf(Deliverable deliverable) {
+    for (const EditionTraits& t : table())
+        if (t.deliverable == deliverable)
+            return t;
+    return table().front();
+}
+
+const std::vector<Deliverable>& allDeliverables() {
+    static const std::vector<Deliverable> all = [] {
+        std::vector<Deliverable> v;
+        for (const EditionTraits& t : table())
+            v.push_back(t.deliverable);
+        return v;
+    }();
+    return all;
+}
+
+std::optional<Deliverable> deliverableByName(const QString& name) {
+    for (const EditionTraits& t : table())
+        if (t.executableName.compare(name, Qt::CaseInsensitive) == 0)
+            return t.deliverable;
+    return std::nullopt;
+}
+
+} // namespace core

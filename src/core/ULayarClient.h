@@ -1,0 +1,175 @@
+#pragma once
+
+#include "core/Form.h"
+#include "platform/db/Query.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace platform {
+class DataGrid;
+}
+class TDBGrid;
+
+// The caller screen: the main window. One installation serves one service
+// point; the screen lists its queue, calls and skips tickets and writes what
+// the display program reads. Handlers are split by concern over several files.
+class TFLayarClient : public core::Form {
+    Q_OBJECT
+public:
+    explicit TFLayarClient(core::App& app);
+
+    // ---- service point and counter -------------------------------------
+    QComboBox* ComboBox1;      // "Unit Pelayanan"
+    QLineEdit* EDLoket;        // hidden: kind id after remapping
+    QLineEdit* Edit1;          // read-only: counter id of this desk
+    QString Edit4;             // unit name of this desk's queue rows
+    QString PLoket;            // copy of EDLoket
+    QString PNomor;            // queue number of the next waiting ticket
+    QLabel* DisplayNomor;      // code of the current ticket ("Antrian Berikutnya")
+    QString EDPilihNo;         // queue number of the current ticket; empty: none
+    QLabel* RzPanel10;         // code called or skipped last ("Antrian Sebelumnya")
+    QLabel* DisplayLoket;      // service-point name, shown large
+    QString lbl_date = QStringLiteral("lbl_date");
+    QString lbl_awal = QStringLiteral("lbl_awal");
+    QString lbl_NamaPasien = QStringLiteral("lbl_NamaPasien");
+    QString lbl_NoIndexPasien = QStringLiteral("lbl_NoIndexPasien");
+    QString lbl_nourut = QStringLiteral("lbl_nourut");
+    QString lbl_poli = QStringLiteral("lbl_poli");
+    QLabel* Label5;            // clinic queue code of the ticket last called
+    QLabel* Label7;            // clinic of the ticket last called
+    QString Label8 = QStringLiteral("Label8");
+    QString lbl_kodelaporan = QStringLiteral("lbl_kodelaporan");
+    QString lbl_lihatlaporan = QStringLiteral("lbl_lihatlaporan");
+    // ---- staff and display choice ---------------------------------------
+    QComboBox* cbb1;
+    QLineEdit* RzEdit1;
+    QLabel* lbl_jabatan;
+    QComboBox* cbb2;
+    QLineEdit* edt_tv;
+    // ---- display server and clock ----------------------------------------
+    QString Edit2;
+    QString Edit3;
+    QString Lbl_tanggal = QStringLiteral("Lbl_tanggal");
+    QString LblJam = QStringLiteral("LblJam");
+    QPlainTextEdit* Memo1;
+    QString RzLEDDisplay1 = QStringLiteral("Selamat Datang");
+    QCheckBox* CBRun;          // hidden: connect to the display server at start
+    QString Button2Caption = QStringLiteral("Connect Server Display");
+    QLabel* Label1;            // display-server status
+    bool Edit2Enabled = true, Edit3Enabled = true, EDLoketEnabled = true;
+    // ---- commands --------------------------------------------------------
+    QPushButton* BitUlang;     // "Panggil Nomer Antrian"
+    QPushButton* BitPanggil;   // hidden call variant
+    QPushButton* btn_refresh;  // "Refresh"
+    QPushButton* Button1;      // "Connect Database"
+    QPushButton* Button3;      // "Keluar"
+    QPushButton* RzBitBtn2;    // "Sinkronisasi Antrian Online"
+    QPushButton* RzBitBtn3;    // "Rincian Pelayanan"
+    QPushButton* RzBitBtn6;    // "Masukkan Nama Pasien"
+    QPushButton* RzBitBtn7;    // "Simpan Ke Simpus"
+    QPushButton* RzBitBtn8;    // "Ada Tindakan"
+    QPushButton* RzBitBtn9;    // "HADIR"
+    QPushButton* RzBitBtn10;   // "TIDAK HADIR"
+    QTimer* Timer1;
+    // ---- lists -----------------------------------------------------------
+    QCheckBox* chk_tampil;     // list filter: checked = only called at registration
+    QRadioButton* RzRadioButton1; // "Sudah dipanggil Pendaftaran"
+    QRadioButton* RzRadioButton2; // "Semua antrian tampil"
+    QLineEdit* edt_cari;
+    QPushButton* btn_cari;
+    platform::DataGrid* VolgaDBGrid1; // clinic
+    platform::DataGrid* VolgaDBGrid2; // registration desk
+    platform::DataGrid* VolgaDBGrid3; // pharmacy
+    TDBGrid* dbgrdVolgaDBGrid4;       // cashier, with action buttons
+    platform::Query* ZQuery1;
+    platform::Query* ZQuery5;
+    platform::Query* ZQuery6;
+    platform::Query* ZQuery7;
+    platform::Query* zQry_tanggalserver;
+    platform::Query* zQry_jamserver;
+    // Datasets the call, skip and marks run their statements on.
+    platform::Query* ZQuery2;
+    platform::Query* ZQuery3;
+    platform::Query* ZQuery4;
+    platform::Query* ZQuery8;
+    // ---- popup menu of the grids -------------------------------------------
+    QMenu* PopupMenu1;
+    QAction* Ulang1;            // "Panggil"
+    QAction* lewat1;            // "Lewati"
+    QAction* idakAda1;          // "Tidak Ada Pasien"
+    QAction* Hadir;             // "Hadir"
+    QAction* KirimOnsite;       // "KirimOnsite"
+    QAction* Khusus1;           // "Pasien Khusus"
+    QAction* idakKhusus1;       // "Tidak Khusus"
+    QAction* K1;                // "Keterangan"
+    QAction* HapusNama1;        // "Hapus Nama Pasien"
+    QAction* CetakAntrian1;     // "Cetak Nomer Antrian"
+    QAction* RujukInternal1;    // "Pindah Pelayanan"
+    QAction* CariPasien1;       // "Cari Pasien"
+    QAction* S1;                // "Simpan Ke Simpus/Simklinik"
+    QAction* CetakTracer1;      // "Cetak Tracer"
+    QAction* CetakResepKosong1; // "Cetak Resep Kosong"
+    QAction* CetakResepIsi1;    // "Cetak Resep Isi"
+    QAction* Keluar1;           // "Keluar"
+
+    // ---- start-up and service point (ULayarClient.cpp) -------------------
+    void FormShow() override;
+    void Button4Click();
+    void ComboBox1Select();
+    void Button10Click();
+    void EDLoketChange();
+    void btn_refreshClick();
+    void Timer1Timer();
+    void btn_serverClick();
+    void Button1Click();
+    void Button3Click();
+    void CBRunClick();
+    void Button2Click();
+    // ---- lists (ULayarClient_lists.cpp) -----------------------------------
+    void Button5Click();
+    void Button7Click();
+    void chk_tampilClick();
+    void RzRadioButton1Click();
+    void RzRadioButton2Click();
+    void VolgaDBGrid1CellClick();
+    void VolgaDBGrid1ColEnter();
+    void VolgaDBGrid2CellClick();
+    void VolgaDBGrid2ColEnter();
+    void VolgaDBGrid3CellClick();
+    void dbgrdVolgaDBGrid4CellClick();
+    void btn_cariClick();
+    void edt_cariKeyPress(QChar key);
+    // ---- calling and skipping (ULayarClient_call.cpp) ---------------------
+    void BitUlangClick();
+    void Ulang1Click();
+    void Button6Click();
+    void dbgrdVolgaDBGrid4ActionClick(int buttonIndex);
+    void lewat1Click();
+    // ---- staff and display choice (ULayarClient_choice.cpp) ----------------
+    void cbb1Select();
+    void cbb2Select();
+    // ---- queue-entry marks (filled in with the marks) ----------------------
+    void idakAda1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override {}
+
+private:
+    void buildLayout();
+    void buildLists();
+    void buildPopupMenu();
+    void bindHandlers();
+    void bindListHandlers();
+    void readStartupSettings();
+    void remapCounterAtStart();
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/Form.h"
+
+class TFrm_daftar_rincian_pasien : public core::Form {
+    Q_OBJECT
+public:
+    explicit TFrm_daftar_rincian_pasien(core::App& app);
+};

@@ -1,0 +1,7 @@
+#include "forms/udbgrid.h"
+
+#include <QHeaderView>
+
+TDBGrid::TDBGrid(QWidget* parent) : platform::DataGrid(parent) {}
+
+void TDBGrid::SetRowHeight(int pixels) { verticalHeader()->setDefaultSectionSize(pixels); }

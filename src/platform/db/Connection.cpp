@@ -1,0 +1,153 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+
+#include <mysql.h>
+
+namespace platform {
+
+namespace {
+
+// Session settings that let the shared statements run on any server: they use
+// double-quoted strings, empty texts in number columns and zero dates.
+const char* const kSessionSetup = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+
+QString serverError(st_mysql* handle) {
+    return QStringLiteral("SQL Error: ") + QString::fromUtf8(mysql_error(handle));
+}
+
+} // namespace
+
+int toInt(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+QString escapeSqlValue(const QString& value) {
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case 0: out += QStringLiteral("\\0"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\'': out += QStringLiteral("\\'"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case 0x1a: out += QStringLiteral("\\Z"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::connect() {
+    if (m_handle)
+        return;
+    if (beforeConnect)
+        beforeConnect();
+    st_mysql* handle = mysql_init(nullptr);
+    if (!handle)
+        throw DatabaseError(QStringLiteral("SQL Error: out of memory"));
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    unsigned int timeout = 10;
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray host = hostName.toUtf8();
+    const QByteArray usr = user.toUtf8();
+    const QByteArray pwd = password.toUtf8();
+    const QByteArray db = database.toUtf8();
+    if (!mysql_real_connect(handle, host.constData(), usr.constData(), pwd.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(port), nullptr,
+                            CLIENT_MULTI_RESULTS)) {
+        const QString text = serverError(handle);
+        const unsigned code = mysql_errno(handle);
+        mysql_close(handle);
+        throw DatabaseError(text, code);
+    }
+    if (mysql_query(handle, kSessionSetup) != 0) {
+        const QString text = serverError(handle);
+        mysql_close(handle);
+        throw DatabaseError(text);
+    }
+    m_handle = handle;
+    emit connectedChanged(true);
+}
+
+void Connection::disconnect() {
+    if (!m_handle)
+        return;
+    mysql_close(m_handle);
+    m_handle = nullptr;
+    emit connectedChanged(false);
+}
+
+void Connection::ensureConnected() {
+    if (!m_handle)
+        connect();
+}
+
+ResultSet Connection::execute(const QString& sql) {
+    ensureConnected();
+    ++m_statements;
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+
+    ResultSet result;
+    bool first = true;
+    do {
+        MYSQL_RES* res = mysql_store_result(m_handle);
+        if (res) {
+            if (first) {
+                const unsigned n = mysql_num_fields(res);
+                MYSQL_FIELD* fields = mysql_fetch_fields(res);
+                for (unsigned i = 0; i < n; ++i)
+                    result.columns << QString::fromUtf8(fields[i].name);
+                while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                    unsigned long* lengths = mysql_fetch_lengths(res);
+                    std::vector<QString> values(n);
+                    std::vector<bool> nulls(n);
+                    for (unsigned i = 0; i < n; ++i) {
+                        nulls[i] = row[i] == nullptr;
+                        if (row[i])
+                            values[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
+                    }
+                    result.rows.push_back(std::move(values));
+                    result.nulls.push_back(std::move(nulls));
+                }
+            }
+            mysql_free_result(res);
+        } else if (mysql_field_count(m_handle) != 0) {
+            throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+        } else if (first) {
+            result.affectedRows = mysql_affected_rows(m_handle);
+            result.insertId = mysql_insert_id(m_handle);
+        }
+        first = false;
+        const int next = mysql_next_result(m_handle);
+        if (next > 0)
+            throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+        if (next < 0)
+            break;
+    } while (true);
+    return result;
+}
+
+QString Connection::escape(const QString& value) const {
+    if (!m_handle)
+        return escapeSqlValue(value);
+    const QByteArray in = value.toUtf8();
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(m_handle, out.data(), in.constData(),
+                                                     static_cast<unsigned long>(in.size()));
+    out.truncate(static_cast<qsizetype>(n));
+    return QString::fromUtf8(out);
+}
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#include "platform/sys/TraceFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace platform {
+
+void writeTraceFile(const QString& fileName, const QString& statement) {
+    QFile file(QDir::current().filePath(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write((statement + QStringLiteral("\r\n")).toUtf8());
+}
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/ui/Dialogs.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QUrl>
+
+namespace platform {
+
+FormBase::FormBase(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs(dialogs) {}
+
+void FormBase::runShowHandler() {
+    m_showing = true;
+    runGuarded(m_dialogs, [this] { FormShow(); });
+}
+
+void FormBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_inModalCall)
+        runShowHandler();
+}
+
+void FormBase::closeWith(int result) {
+    m_modalResult = result;
+    m_showing = false;
+    if (isVisible()) {
+        if (m_inModalCall)
+            done(result);
+        else
+            hide();
+    }
+}
+
+void runGuarded(Dialogs& dialogs, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const AppError& e) {
+        dialogs.reportError(e.text());
+    } catch (const std::exception& e) {
+        dialogs.reportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void QtDialogs::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.exec();
+}
+
+int QtDialogs::message(const QString& text, MsgKind kind, int buttons, const QString& caption) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case MsgKind::Information: icon = QMessageBox::Information; break;
+    case MsgKind::Warning: icon = QMessageBox::Warning; break;
+    case MsgKind::Error: icon = QMessageBox::Critical; break;
+    case MsgKind::Confirmation: icon = QMessageBox::Question; break;
+    case MsgKind::Plain: break;
+    }
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text);
+    struct Map {
+        int flag;
+        QMessageBox::StandardButton button;
+        int result;
+    };
+    const Map map[] = {{Yes, QMessageBox::Yes, mrYes},         {No, QMessageBox::No, mrNo},
+                       {Ok, QMessageBox::Ok, mrOk},            {Cancel, QMessageBox::Cancel, mrCancel},
+                       {Abort, QMessageBox::Abort, mrAbort},   {Retry, QMessageBox::Retry, mrRetry},
+                       {Ignore, QMessageBox::Ignore, mrIgnore}};
+    QMessageBox::StandardButtons set;
+    for (const Map& m : map)
+        if (buttons & m.flag)
+            set |= m.button;
+    box.setStandardButtons(set ? set : QMessageBox::Ok);
+    const auto pressed = box.exec();
+    for (const Map& m : map)
+        if (pressed == m.button)
+            return m.result;
+    return mrCancel;
+}
+
+int QtDialogs::showModal(FormBase& form) {
+    form.m_modalResult = mrNone;
+    form.m_inModalCall = true;
+    form.setModal(true);
+    form.runShowHandler();
+    int result = mrNone;
+    if (form.modalResult() == mrNone) {
+        form.exec();
+        result = form.modalResult() == mrNone ? mrCancel : form.modalResult();
+    } else {
+        result = form.modalResult();
+    }
+    form.m_inModalCall = false;
+    form.setShowing(false);
+    return result;
+}
+
+QString QtDialogs::saveFileName(const QString& caption, const QString& filter, const QString& suggested) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+}
+
+bool QtDialogs::openDocument(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+enum class MsgKind { Plain, Information, Warning, Error, Confirmation };
+
+enum MsgButton { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Retry = 0x20, Ignore = 0x40 };
+
+// Results of a message box or a modal form.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+class Dialogs;
+
+// Base of every form: a window that can be shown modally and that runs its
+// show handler whenever it is shown.
+class FormBase : public QDialog {
+    Q_OBJECT
+public:
+    FormBase(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    Dialogs& dialogs() const { return m_dialogs; }
+
+    // The form's show handler; runs each time the form is shown.
+    virtual void FormShow() {}
+    void runShowHandler();
+
+    int modalResult() const { return m_modalResult; }
+    // Ends a modal showing with a result, or closes a modeless form.
+    void closeWith(int result);
+    // Closes the form; no effect when it is not shown.
+    void closeForm() { closeWith(mrCancel); }
+    bool isShowing() const { return m_showing; }
+    void setShowing(bool showing) { m_showing = showing; }
+    void resetModalResult() { m_modalResult = mrNone; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Dialogs& m_dialogs;
+    int m_modalResult = mrNone;
+    bool m_showing = false;
+    bool m_inModalCall = false;
+    friend class QtDialogs;
+};
+
+// Every message box, question, modal show, file choice and shell open goes
+// through this interface, so that tests can record and answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A plain message with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+    // A message box of a kind with a set of MsgButton flags; returns a ModalResult.
+    virtual int message(const QString& text, MsgKind kind, int buttons, const QString& caption = QString()) = 0;
+    // Shows a form modally and returns its modal result.
+    virtual int showModal(FormBase& form) = 0;
+    // Asks for a file name to save to; empty when cancelled.
+    virtual QString saveFileName(const QString& caption, const QString& filter, const QString& suggested) = 0;
+    // Opens a document with the program associated with it.
+    virtual bool openDocument(const QString& path) = 0;
+
+    // The default error report of a handler.
+    void reportError(const QString& text) { message(text, MsgKind::Error, Ok); }
+};
+
+// Runs a handler and reports any error that escapes it like the default
+// error report: a message box with the error's text.
+void runGuarded(Dialogs& dialogs, const std::function<void()>& handler);
+
+// The real dialogs of the running program.
+class QtDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override;
+    int message(const QString& text, MsgKind kind, int buttons, const QString& caption = QString()) override;
+    int showModal(FormBase& form) override;
+    QString saveFileName(const QString& caption, const QString& filter, const QString& suggested) override;
+    bool openDocument(const QString& path) override;
+};
+
+} // namespace platform

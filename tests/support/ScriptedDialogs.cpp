@@ -1,0 +1,53 @@
+#include "support/ScriptedDialogs.h"
+
+using namespace platform;
+
+namespace testing_support {
+
+void ScriptedDialogs::showMessage(const QString& text) { messages.push_back({text, MsgKind::Plain, Ok, true}); }
+
+int ScriptedDialogs::message(const QString& text, MsgKind kind, int buttons, const QString&) {
+    messages.push_back({text, kind, buttons, false});
+    if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    if (buttons & Yes)
+        return mrYes;
+    if (buttons & Ok)
+        return mrOk;
+    return mrOk;
+}
+
+int ScriptedDialogs::showModal(FormBase& form) {
+    shownForms << form.objectName();
+    form.resetModalResult();
+    form.runShowHandler();
+    int result = form.modalResult();
+    if (!modalSteps.empty()) {
+        auto step = modalSteps.front();
+        modalSteps.pop_front();
+        int stepResult = mrNone;
+        runGuarded(*this, [&] { stepResult = step(form); });
+        result = stepResult != mrNone ? stepResult : form.modalResult();
+    }
+    form.setShowing(false);
+    return result == mrNone ? mrCancel : result;
+}
+
+QString ScriptedDialogs::saveFileName(const QString&, const QString&, const QString&) { return saveAnswer; }
+
+bool ScriptedDialogs::openDocument(const QString& path) {
+    openedDocuments << path;
+    return true;
+}
+
+QStringList ScriptedDialogs::texts() const {
+    QStringList out;
+    for (const auto& m : messages)
+        out << m.text;
+    return out;
+}
+
+} // namespace testing_support

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace testing_support {
+
+struct RecordedMessage {
+    QString text;
+    platform::MsgKind kind;
+    int buttons;
+    bool plain; // shown with showMessage
+};
+
+// Records every dialog and answers from a script; never blocks.
+class ScriptedDialogs : public platform::Dialogs {
+public:
+    std::vector<RecordedMessage> messages;
+    // Answers to message boxes, in order; without one the first button counts.
+    std::deque<int> answers;
+    // Steps run while a form is shown modally (after its show handler); each
+    // returns the modal result.
+    std::deque<std::function<int(platform::FormBase&)>> modalSteps;
+    QStringList shownForms;
+    QString saveAnswer;
+    QStringList openedDocuments;
+
+    void showMessage(const QString& text) override;
+    int message(const QString& text, platform::MsgKind kind, int buttons, const QString& caption) override;
+    int showModal(platform::FormBase& form) override;
+    QString saveFileName(const QString& caption, const QString& filter, const QString& suggested) override;
+    bool openDocument(const QString& path) override;
+
+    QStringList texts() const;
+    void clear() { messages.clear(); shownForms.clear(); }
+};
+
+} // namespace testing_support
