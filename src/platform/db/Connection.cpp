@@ -139,6 +139,24 @@ ResultSet Connection::execute(const QString& sql) {
     return result;
 }
 
+Transaction::Transaction(Connection& connection) : m_connection(connection), m_open(true) {
+    m_connection.execute(QStringLiteral("START TRANSACTION"));
+}
+
+Transaction::~Transaction() {
+    if (!m_open || !m_connection.connected())
+        return;
+    try {
+        m_connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
+void Transaction::commit() {
+    m_connection.execute(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
 QString Connection::escape(const QString& value) const {
     if (!m_handle)
         return escapeSqlValue(value);

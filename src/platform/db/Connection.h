@@ -58,6 +58,21 @@ private:
     int m_statements = 0;
 };
 
+// Groups the statements run while it lives into one transaction: committed
+// by commit(), rolled back when it goes out of scope without a commit.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_open;
+};
+
 // Escaping as the server's default (utf8mb4, backslash escapes) expects it;
 // used when no connection is open.
 QString escapeSqlValue(const QString& value);
