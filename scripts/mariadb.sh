@@ -62,13 +62,19 @@ need_tools() {
 }
 
 check_port() {
-    [[ "$1" =~ ^[0-9]+$ ]] && (("$1" >= 1 && "$1" <= 65535)) || die "invalid port: '$1'"
+    if ! [[ "$1" =~ ^[0-9]{1,5}$ ]] || (("10#$1" < 1 || "10#$1" > 65535)); then
+        die "invalid port: '$1'"
+    fi
 }
 
 # Sets DATADIR (absolute), SOCK, PIDFILE, ERRLOG from the given folder.
 set_paths() {
     [[ -n "$1" ]] || die "empty data folder"
-    mkdir -p -m 700 "$1" || die "cannot create data folder '$1'"
+    if [[ ! -d "$1" ]]; then
+        if ! { mkdir -p -- "$(dirname -- "$1")" && mkdir -m 700 -- "$1"; }; then
+            die "cannot create data folder '$1'"
+        fi
+    fi
     DATADIR="$(cd "$1" && pwd)"
     SOCK="$DATADIR/mysqld.sock"
     PIDFILE="$DATADIR/mysqld.pid"
@@ -91,7 +97,7 @@ answers() {
 
 # Runs SQL from stdin as root over the socket.
 sql_root() {
-    "$CLIENT" --no-defaults --socket="$SOCK" --user=root --batch --skip-column-names "$@"
+    "$CLIENT" --no-defaults --socket="$SOCK" --user=root --batch --skip-column-names
 }
 
 # Quotes a value as an SQL string literal body (backslash and single quote escaped).
@@ -166,7 +172,7 @@ cmd_start() {
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --skip-name-resolve --skip-log-bin \
         --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-        --innodb-buffer-pool-size=256M --innodb-log-file-size=64M \
+        --innodb-buffer-pool-size=256M \
         </dev/null >/dev/null 2>&1 &
     local launcher=$!
 
@@ -189,7 +195,10 @@ cmd_start() {
 cmd_stop() {
     (($# == 1)) || usage
     need_tools
-    [[ -d "$1" ]] || die "no such data folder: '$1'"
+    if [[ ! -d "$1" ]]; then
+        note "not running (no data folder '$1')"
+        return 0
+    fi
     set_paths "$1"
     local pid i
     if ! pid="$(server_pid)"; then
@@ -233,6 +242,8 @@ cmd_load() {
         # Not ours or not local: reach it over TCP with the password.
         conn=(--protocol=TCP --host=127.0.0.1 --port="$port" --user=root)
         export MYSQL_PWD="${TANDRO_DB_PASSWORD-tandro}"
+        "$ADMIN" --no-defaults "${conn[@]}" --connect-timeout=3 status >/dev/null 2>&1 ||
+            die "cannot reach a server at $SOCK, nor as root on 127.0.0.1:$port (not running, or TANDRO_DB_PASSWORD is wrong); start one with: $0 start $DATADIR $port"
     fi
 
     local -a files=("$DB_DIR/schema.sql" "$DB_DIR/procedures.sql")

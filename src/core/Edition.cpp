@@ -23,8 +23,21 @@ EditionTraits registrationBase() {
     t.remapsListLikeClinicsToZeroOne = false;
     t.unitNameFromUnits = false;
     t.hasRadioFilter = true;
+    t.listsShowPatientDetails = true;
+    t.clinicListsJoinUnits = false;
+    t.absentListByUnitId = false;
+    t.pharmacyListNeedsVisit = true;
+    t.clinicListTraceFiles = false;
+    t.listEnablesRegistrationButtons = false;
     t.connectButtonCaption = QStringLiteral("Connect Database");
     t.reloadIntervalMs = 40000;
+    t.callRecordHasDisplayNumber = true;
+    t.displayRowByCounterId = true;
+    t.pharmacyCallSource = PharmacyCallSource::ObatRowByCode;
+    t.tracesPharmacyCallAtStart = true;
+    t.clinicCallSetsCallFlag = false;
+    t.clinicCallNeedsWaitingRow = false;
+    t.tracesClinicCallAtStart = false;
     return t;
 }
 
@@ -36,6 +49,10 @@ std::vector<EditionTraits> buildTable() {
     EditionTraits u1 = registrationBase();
     u1.deliverable = Deliverable::TandroReg_u1_2024;
     u1.executableName = QStringLiteral("TandroReg_u1_2024");
+    u1.listEnablesRegistrationButtons = true;
+    u1.pharmacyCallSource = PharmacyCallSource::ObatRowByNumber;
+    u1.tracesPharmacyCallAtStart = false;
+    u1.clinicCallSetsCallFlag = true;
     table.push_back(u1);
 
     EditionTraits r2023 = registrationBase();
@@ -49,6 +66,18 @@ std::vector<EditionTraits> buildTable() {
     r2023.remapsListLikeClinicsToZeroOne = true;
     r2023.unitNameFromUnits = true;
     r2023.hasRadioFilter = false;
+    r2023.listsShowPatientDetails = false;
+    r2023.clinicListsJoinUnits = true;
+    r2023.absentListByUnitId = true;
+    r2023.pharmacyListNeedsVisit = false;
+    r2023.clinicListTraceFiles = true;
+    r2023.listEnablesRegistrationButtons = true;
+    r2023.callRecordHasDisplayNumber = false;
+    r2023.displayRowByCounterId = false;
+    r2023.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
+    r2023.tracesPharmacyCallAtStart = false;
+    r2023.clinicCallNeedsWaitingRow = true;
+    r2023.tracesClinicCallAtStart = true;
     table.push_back(r2023);
 
     EditionTraits cloud = registrationBase();
@@ -67,7 +96,17 @@ std::vector<EditionTraits> buildTable() {
     cloud.hasDisplayChoice = false;
     cloud.readsRunAndShowAll = true;
     cloud.hasRadioFilter = false;
+    cloud.listsShowPatientDetails = false;
+    cloud.clinicListsJoinUnits = true;
+    cloud.absentListByUnitId = true;
+    cloud.pharmacyListNeedsVisit = false;
+    cloud.listEnablesRegistrationButtons = true;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
+    cloud.callRecordHasDisplayNumber = false;
+    cloud.displayRowByCounterId = false;
+    cloud.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
+    cloud.tracesPharmacyCallAtStart = false;
+    cloud.clinicCallNeedsWaitingRow = true;
     table.push_back(cloud);
 
     EditionTraits plain = cloud;
@@ -90,7 +129,18 @@ std::vector<EditionTraits> buildTable() {
     machine.hasDisplayChoice = false;
     machine.readsRunAndShowAll = true;
     machine.hasRadioFilter = false;
+    machine.listsShowPatientDetails = false;
+    machine.clinicListsJoinUnits = true;
+    machine.absentListByUnitId = true;
+    machine.pharmacyListNeedsVisit = false;
+    machine.listEnablesRegistrationButtons = true;
     machine.reloadIntervalMs = 500;
+    // The machine screen runs the plain client's handlers.
+    machine.callRecordHasDisplayNumber = false;
+    machine.displayRowByCounterId = false;
+    machine.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
+    machine.tracesPharmacyCallAtStart = false;
+    machine.clinicCallNeedsWaitingRow = true;
     table.push_back(machine);
 
     EditionTraits machine2 = machine;

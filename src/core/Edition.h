@@ -19,6 +19,13 @@ enum class Deliverable {
 // Which set of forms the program creates at start.
 enum class FormSet { Registration, CloudPlain, Machine };
 
+// Which queue row the pharmacy's call record is copied from.
+enum class PharmacyCallSource {
+    ObatRowByCode,   // the "obat" row whose noindex is the called code
+    ObatRowByNumber, // the "obat" row with the called queue number
+    UnitRowByNumber, // the row of this desk's unit with the called queue number
+};
+
 // What differs between the deliverables, as named flags and small values.
 // Code asks a trait, never which deliverable it is.
 struct EditionTraits {
@@ -46,8 +53,23 @@ struct EditionTraits {
     bool remapsListLikeClinicsToZeroOne; // 90 and 89 list as "01"
     bool unitNameFromUnits;           // Button10 reads units, no "Pendaftaran" rule
     bool hasRadioFilter;              // radio buttons over the hidden list filter
+    bool listsShowPatientDetails;     // queue lists show birth date and address
+    bool clinicListsJoinUnits;        // clinic lists join units, not units_antrian
+    bool absentListByUnitId;          // list 91 selects by unitid, not poli_rujukan
+    bool pharmacyListNeedsVisit;      // pharmacy list only with a visit of the day
+    bool clinicListTraceFiles;        // clinic list statement saved to poli.txt / tidakpoli.txt
+    bool listEnablesRegistrationButtons; // RzBitBtn6/7 enabled at the registration lists only
     QString connectButtonCaption;
     int reloadIntervalMs;
+
+    // Calling a ticket.
+    bool callRecordHasDisplayNumber;  // finger_loket.tv carries the chosen display
+    bool displayRowByCounterId;       // arduino row found by id_unit, staff written; else by loket prefix
+    PharmacyCallSource pharmacyCallSource;
+    bool tracesPharmacyCallAtStart;   // "panggilobat.txt" in the start-up state
+    bool clinicCallSetsCallFlag;      // flag_panggil "1" at the clinic call (and on the desk row with "1")
+    bool clinicCallNeedsWaitingRow;   // the clinic call marks the row only while it is "Belum"
+    bool tracesClinicCallAtStart;     // "q.txt", "test123.txt", "q8.txt" in the start-up state
 };
 
 const EditionTraits& traitsOf(Deliverable deliverable);

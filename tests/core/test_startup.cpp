@@ -86,10 +86,19 @@ TEST_F(Startup, UnreachableServerStopsStartupWithTheServersReason) {
 
 TEST_F(Startup, EveryDeliverableShowsItsMainWindowAgainstTheDemoDatabase) {
     db.loadDemo();
+    QFile notes(workPath(QStringLiteral("noted sederhana.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const QString today = db.scalar(QStringLiteral("select date_format(curdate(),'%Y-%m-%d')"));
     for (Deliverable d : core::allDeliverables()) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
         core::App& a = makeApp(d);
+        dialogs.clear();
         a.showMainWindow();
+        // The start-up sequence ran to its end: only the greeting was shown.
+        EXPECT_EQ(a.FLayarClient->lbl_date, today);
+        for (const auto& m : dialogs.messages)
+            EXPECT_NE(m.kind, platform::MsgKind::Error) << m.text.toStdString();
         EXPECT_TRUE(a.FLayarClient->isVisible());
         EXPECT_TRUE(a.FLayarClient->windowState() & Qt::WindowMaximized);
         EXPECT_EQ(a.FLayarClient->windowTitle(), a.traits().applicationTitle);

@@ -63,6 +63,27 @@ void Query::open() {
     emit currentChanged(m_row);
 }
 
+void Query::openWith(const QString& text) {
+    m_connection->ensureConnected();
+    const QString previous = m_sql;
+    m_sql = text;
+    ResultSet result;
+    QString statement;
+    try {
+        statement = boundText();
+        result = m_connection->execute(statement);
+    } catch (...) {
+        m_sql = previous;
+        throw;
+    }
+    m_lastStatement = statement;
+    m_result = std::move(result);
+    m_active = true;
+    m_row = 0;
+    emit opened();
+    emit currentChanged(m_row);
+}
+
 void Query::close() {
     const bool was = m_active;
     m_active = false;

@@ -26,6 +26,9 @@ public:
 
     // Runs the statement and keeps its rows; the cursor goes to the first row.
     void open();
+    // Runs a new statement and, only when it succeeds, takes its text and rows;
+    // a failure leaves the dataset with its previous text and rows.
+    void openWith(const QString& text);
     void close();
     // Runs a statement that returns no rows.
     void execSql();

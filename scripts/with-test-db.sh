@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command with a throwaway MariaDB holding the template database the
+# tests copy from; the server is stopped and removed afterwards.
+#   scripts/with-test-db.sh <port> <command> [args...]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PORT="$1"
+shift
+DATADIR="$(mktemp -d /tmp/desk-test-db.XXXXXX)"
+export TANDRO_DB_PASSWORD="${TANDRO_DB_PASSWORD:-tandro}"
+cleanup() {
+    "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null 2>&1 || true
+    rm -rf "$DATADIR"
+}
+trap cleanup EXIT
+"$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT"
+"$ROOT/scripts/mariadb.sh" load "$DATADIR" "$PORT" desk_template
+export DESK_TEST_DB_HOST=127.0.0.1 DESK_TEST_DB_PORT="$PORT" DESK_TEST_DB_USER=root
+export DESK_TEST_DB_PASSWORD="$TANDRO_DB_PASSWORD" DESK_TEST_DB_TEMPLATE=desk_template
+export QT_QPA_PLATFORM=offscreen
+"$@"
