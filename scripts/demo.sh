@@ -51,6 +51,16 @@ Namadb=$DATABASE
 min=0
 max=5
 lansia=59
+
+[Poli]
+Nama=POLI UMUM
+id=1
+antrian=1
+unitantrian=POLI UMUM
+
+[TV]
+display=Display TV 1
+kodedisplay=1
 INI
     umask 022
 fi

@@ -1,3 +1,5 @@
 #include "editions/Program.h"
 
-int main(int argc, char** argv) { return editions::runProgram(core::Deliverable::TandroCloud, argc, argv); }
+int main(int argc, char** argv) {
+    return editions::runProgram(core::Deliverable::TandroCloud, argc, argv);
+}

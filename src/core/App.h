@@ -66,6 +66,9 @@ public:
     // Creates the form set in order; the first database connection happens
     // while the hours form is created, and its failure propagates.
     void createForms();
+    // The message that ends a start-up which could not reach the database:
+    // names the server from the settings file and gives the reason.
+    QString startupFailureMessage(const QString& reason) const;
     // Shows the main window (maximised) and runs its start-up sequence.
     void showMainWindow();
 
@@ -112,8 +115,7 @@ public:
     TFrm_daftar_pasien* Frm_daftar_pasien = nullptr;
 
 private:
-    template <typename T>
-    T* create(T*& slot);
+    template <typename T> T* create(T*& slot);
 
     AppOptions m_options;
     const EditionTraits* m_traits;

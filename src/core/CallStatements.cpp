@@ -50,26 +50,31 @@ QString CallStatements::keep(const QString& templ, std::initializer_list<QString
 QString CallStatements::uClinic(bool start) const {
     QString templ;
     if (m_traits.clinicCallNeedsWaitingRow)
-        templ = start ? QStringLiteral("update finger_unit set status=\"Sudah\" where poli_rujukan = \"%1\" and "
-                                       "substring(TanggalFingger,1,10)=\"%2\" and status=\"Belum\" and kode=\"%3\" "
-                                       "and nourut=\"%4\"")
-                      : QStringLiteral("update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\" "
-                                       "where poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\"and "
-                                       "status=\"Belum\"  and kode=\"%3\" and nourut=\"%4\"");
+        templ =
+            start
+                ? QStringLiteral("update finger_unit set status=\"Sudah\" where poli_rujukan = \"%1\" and "
+                                 "substring(TanggalFingger,1,10)=\"%2\" and status=\"Belum\" and kode=\"%3\" "
+                                 "and nourut=\"%4\"")
+                : QStringLiteral("update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\" "
+                                 "where poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\"and "
+                                 "status=\"Belum\"  and kode=\"%3\" and nourut=\"%4\"");
     else if (m_traits.clinicCallSetsCallFlag)
         templ = start ? QStringLiteral("update finger_unit set status=\"Sudah\", flag_panggil=\"1\" where "
                                        "poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
                                        "kode=\"%3\" and nourut=\"%4\"")
-                      : QStringLiteral("update finger_unit set "
-                                       "status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\",flag_panggil=\"1\"  where "
-                                       "poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
-                                       "kode=\"%3\" and nourut=\"%4\"");
+                      : QStringLiteral(
+                            "update finger_unit set "
+                            "status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\",flag_panggil=\"1\"  where "
+                            "poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
+                            "kode=\"%3\" and nourut=\"%4\"");
     else
-        templ = start ? QStringLiteral("update finger_unit set status=\"Sudah\" where poli_rujukan = \"%1\" and "
-                                       "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\"")
-                      : QStringLiteral("update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\"  "
-                                       "where poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
-                                       "kode=\"%3\" and nourut=\"%4\"");
+        templ =
+            start
+                ? QStringLiteral("update finger_unit set status=\"Sudah\" where poli_rujukan = \"%1\" and "
+                                 "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\"")
+                : QStringLiteral("update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\"  "
+                                 "where poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
+                                 "kode=\"%3\" and nourut=\"%4\"");
     return lower(templ, {m_v.unit, m_v.date, m_v.code, m_v.no});
 }
 
@@ -81,10 +86,11 @@ QString CallStatements::uDeskCallFlag() const {
 }
 
 QString CallStatements::uPharmacyRow() const {
-    return lower(QStringLiteral("update finger_unit set status=\"Sudah\" where UnitID = \"obat\" and "
-                                "(status=\"Belum\" or Status=\"Sudah\") and substring(TanggalFingger,1,10)=\"%1\" "
-                                "and noindex=\"%2\" "),
-                 {m_v.date, m_v.code});
+    return lower(
+        QStringLiteral("update finger_unit set status=\"Sudah\" where UnitID = \"obat\" and "
+                       "(status=\"Belum\" or Status=\"Sudah\") and substring(TanggalFingger,1,10)=\"%1\" "
+                       "and noindex=\"%2\" "),
+        {m_v.date, m_v.code});
 }
 
 QString CallStatements::uCashierRow() const {
@@ -97,28 +103,32 @@ QString CallStatements::uPharmacy(bool start) const {
     const QString templ =
         start ? QStringLiteral("update finger_unit set obat=\"Sudah\" where UnitID = \"%1\" and "
                                "substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and nourut=\"%4\"")
-              : QStringLiteral("update finger_unit set obat=\"Sudah\" where UnitID = \"%1\" and status=\"Sudah\" "
-                               "and substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and nourut=\"%4\"");
+              : QStringLiteral(
+                    "update finger_unit set obat=\"Sudah\" where UnitID = \"%1\" and status=\"Sudah\" "
+                    "and substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and nourut=\"%4\"");
     return lower(templ, {m_v.unit, m_v.date, m_v.code, m_v.no});
 }
 
 QString CallStatements::uCashier() const {
-    return lower(QStringLiteral("update finger_unit set kasir=\"Sudah\" where UnitID = \"%1\" and status=\"Sudah\" "
-                                "and substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and nourut=\"%4\""),
-                 {m_v.unit, m_v.date, m_v.code, m_v.no});
+    return lower(
+        QStringLiteral("update finger_unit set kasir=\"Sudah\" where UnitID = \"%1\" and status=\"Sudah\" "
+                       "and substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and nourut=\"%4\""),
+        {m_v.unit, m_v.date, m_v.code, m_v.no});
 }
 
 QString CallStatements::uCashierPharmacy() const {
-    return lower(QStringLiteral("update finger_unit set kasir=\"Sudah\" where UnitID = \"obat\" and "
-                                "status=\"Sudah\" and substring(TanggalFingger,1,10)=\"%1\" and noindex=\"%2\" and "
-                                "nourut=\"%3\""),
-                 {m_v.date, m_v.code, m_v.no});
+    return lower(
+        QStringLiteral("update finger_unit set kasir=\"Sudah\" where UnitID = \"obat\" and "
+                       "status=\"Sudah\" and substring(TanggalFingger,1,10)=\"%1\" and noindex=\"%2\" and "
+                       "nourut=\"%3\""),
+        {m_v.date, m_v.code, m_v.no});
 }
 
 QString CallStatements::qClinicCode() const {
-    return lower(QStringLiteral("SELECT kode_poli,poli FROM finger_unit WHERE substring(TanggalFingger,1,10)=\"%1\"  "
-                                "and kode_poli=\"%2\" and nourut=\"%3\""),
-                 {m_v.date, m_v.code, m_v.no});
+    return lower(
+        QStringLiteral("SELECT kode_poli,poli FROM finger_unit WHERE substring(TanggalFingger,1,10)=\"%1\"  "
+                       "and kode_poli=\"%2\" and nourut=\"%3\""),
+        {m_v.date, m_v.code, m_v.no});
 }
 
 // The call record copies the matching queue rows; the display number is
@@ -126,11 +136,13 @@ QString CallStatements::qClinicCode() const {
 QString CallStatements::callInsert(const QString& source, const QString& condition) const {
     const QString head =
         m_traits.callRecordHasDisplayNumber
-            ? QStringLiteral("insert finger_loket(Tanggal,NoUrut,UnitID,Status,kode,unit,update_at,tv) select "
-                             "substring(TanggalFingger,1,10) as TanggalFingger,NoUrut,\"%1\",\"Belum\",kode,") +
+            ? QStringLiteral(
+                  "insert finger_loket(Tanggal,NoUrut,UnitID,Status,kode,unit,update_at,tv) select "
+                  "substring(TanggalFingger,1,10) as TanggalFingger,NoUrut,\"%1\",\"Belum\",kode,") +
                   source + QStringLiteral(",curtime() ,\"%2\" from finger_unit where ")
-            : QStringLiteral("insert finger_loket(Tanggal,NoUrut,UnitID,Status,kode,unit,update_at) select "
-                             "substring(TanggalFingger,1,10) as TanggalFingger,NoUrut,\"%1\",\"Belum\",kode,") +
+            : QStringLiteral(
+                  "insert finger_loket(Tanggal,NoUrut,UnitID,Status,kode,unit,update_at) select "
+                  "substring(TanggalFingger,1,10) as TanggalFingger,NoUrut,\"%1\",\"Belum\",kode,") +
                   source + QStringLiteral(",curtime() from finger_unit where ");
     return lower(head + condition, {m_v.counter, m_v.tv, m_v.unit, m_v.date, m_v.no, m_v.code});
 }
@@ -144,13 +156,15 @@ QString CallStatements::iCallClinic() const {
 QString CallStatements::iCallPharmacy() const {
     switch (m_traits.pharmacyCallSource) {
     case PharmacyCallSource::ObatRowByCode:
-        return callInsert(QStringLiteral("unitid"), QStringLiteral("UnitID = \"obat\" and "
-                                                                   "substring(TanggalFingger,1,10)=\"%4\" and "
-                                                                   "noindex=\"%6\""));
+        return callInsert(QStringLiteral("unitid"),
+                          QStringLiteral("UnitID = \"obat\" and "
+                                         "substring(TanggalFingger,1,10)=\"%4\" and "
+                                         "noindex=\"%6\""));
     case PharmacyCallSource::ObatRowByNumber:
-        return callInsert(QStringLiteral("unitid"), QStringLiteral("UnitID = \"obat\" and "
-                                                                   "substring(TanggalFingger,1,10)=\"%4\" and "
-                                                                   "nourut=\"%5\""));
+        return callInsert(QStringLiteral("unitid"),
+                          QStringLiteral("UnitID = \"obat\" and "
+                                         "substring(TanggalFingger,1,10)=\"%4\" and "
+                                         "nourut=\"%5\""));
     case PharmacyCallSource::UnitRowByNumber:
         break;
     }
@@ -177,14 +191,16 @@ QString CallStatements::uDisplay(BoardText text) const {
         break;
     }
     if (m_traits.displayRowByCounterId)
-        return keep(QStringLiteral("update arduino set noantrian=upper(\"%1\"), loket=\"%2\" ,namadokter=\"%3\", "
-                                   "jabatan=\"%4\" where id_unit=\"%5\""),
-                    {m_v.code, board, m_v.staff, m_v.position, m_v.counter});
+        return keep(
+            QStringLiteral("update arduino set noantrian=upper(\"%1\"), loket=\"%2\" ,namadokter=\"%3\", "
+                           "jabatan=\"%4\" where id_unit=\"%5\""),
+            {m_v.code, board, m_v.staff, m_v.position, m_v.counter});
     // Without a counter id the row is the one whose text begins like the new text.
     if (text == BoardText::PointAndName)
-        return keep(QStringLiteral("update arduino set noantrian=upper(\"%1\"), loket=\"%2\"  where loket like "
-                                   "\"%3%%\""),
-                    {m_v.code, board, m_v.point});
+        return keep(
+            QStringLiteral("update arduino set noantrian=upper(\"%1\"), loket=\"%2\"  where loket like "
+                           "\"%3%%\""),
+            {m_v.code, board, m_v.point});
     return keep(QStringLiteral("update arduino set noantrian=upper(\"%1\"), loket=\"%2\"  where loket like "
                                "\"Obat%%\""),
                 {m_v.code, board});
@@ -203,15 +219,17 @@ QString CallStatements::dLog() const {
 }
 
 QString CallStatements::uLogFinish() const {
-    return keep(QStringLiteral("update finger_laporan set finish=(select now()) where kode=\"%1\" and tanggal like "
-                               "\"%2%%\" and nama=\"%3\" "),
-                {m_v.lastCode, m_v.date, m_v.point});
+    return keep(
+        QStringLiteral("update finger_laporan set finish=(select now()) where kode=\"%1\" and tanggal like "
+                       "\"%2%%\" and nama=\"%3\" "),
+        {m_v.lastCode, m_v.date, m_v.point});
 }
 
 QString CallStatements::qLogCount() const {
-    return keep(QStringLiteral("select count(*) as hasil from finger_laporan where kode=\"%1\" and tanggal like "
-                               "\"%2%%\" and nama=\"%3\" limit 1 "),
-                {m_v.code, m_v.date, m_v.point});
+    return keep(
+        QStringLiteral("select count(*) as hasil from finger_laporan where kode=\"%1\" and tanggal like "
+                       "\"%2%%\" and nama=\"%3\" limit 1 "),
+        {m_v.code, m_v.date, m_v.point});
 }
 
 // The skip marks the row the same way in every edition.
@@ -219,9 +237,10 @@ QString CallStatements::uSkipClinic(bool start) const {
     const QString templ =
         start ? QStringLiteral("update finger_unit set status=\"Sudah\" where poli_rujukan = \"%1\" and "
                                "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\"")
-              : QStringLiteral("update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\" where "
-                               "poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" "
-                               "and nourut=\"%4\"");
+              : QStringLiteral(
+                    "update finger_unit set status=\"Sudah\",kasir=\"Sudah\",obat=\"Sudah\" where "
+                    "poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" "
+                    "and nourut=\"%4\"");
     return lower(templ, {m_v.unit, m_v.date, m_v.code, m_v.no});
 }
 
@@ -234,26 +253,26 @@ QString CallStatements::uSkipPharmacyRow() const {
 QString n1MarkCalledAtRegistration(const platform::Connection& connection, const QString& clinicCode,
                                    const QString& date, const QString& clinic) {
     return lowerWithDay(connection,
-                              QStringLiteral("update finger_unit set Poli=\"Sudah\" where kode = \"%1\" and "
-                                             "substring(TanggalFingger,1,10)=\"%2\" and unitid=\"%3\" "),
-                              date, {clinicCode, date, clinic});
+                        QStringLiteral("update finger_unit set Poli=\"Sudah\" where kode = \"%1\" and "
+                                       "substring(TanggalFingger,1,10)=\"%2\" and unitid=\"%3\" "),
+                        date, {clinicCode, date, clinic});
 }
 
 QString n2NextWaiting(const platform::Connection& connection, const QString& unit, const QString& date) {
     return lowerWithDay(connection,
-                              QStringLiteral("SELECT ifnull(NoUrut,0) as NoUrut,nourut as antrian, kode, Noindex, "
-                                             "namapasien FROM finger_unit WHERE UnitID = \"%1\" and "
-                                             "substring(TanggalFingger,1,10)=\"%2\" AND STATUS=\"belum\"  order by "
-                                             "nourut asc"),
-                              date, {unit, date});
+                        QStringLiteral("SELECT ifnull(NoUrut,0) as NoUrut,nourut as antrian, kode, Noindex, "
+                                       "namapasien FROM finger_unit WHERE UnitID = \"%1\" and "
+                                       "substring(TanggalFingger,1,10)=\"%2\" AND STATUS=\"belum\"  order by "
+                                       "nourut asc"),
+                        date, {unit, date});
 }
 
 QString n3CodeOfNumber(const platform::Connection& connection, const QString& number, const QString& unit,
                        const QString& date) {
     return lowerWithDay(connection,
-                              QStringLiteral("SELECT kode FROM finger_unit WHERE nourut=\"%1\" and Unitid = \"%2\" "
-                                             "and substring(TanggalFingger,1,10)=\"%3\""),
-                              date, {number, unit, date});
+                        QStringLiteral("SELECT kode FROM finger_unit WHERE nourut=\"%1\" and Unitid = \"%2\" "
+                                       "and substring(TanggalFingger,1,10)=\"%3\""),
+                        date, {number, unit, date});
 }
 
 } // namespace core

@@ -43,24 +43,24 @@ public:
 
     const CallValues& values() const { return m_v; }
 
-    QString uClinic(bool start) const;        // U-clinic-0 / U-clinic-1 of the edition
-    QString uDeskCallFlag() const;            // marks the ticket's registration row as called
-    QString uPharmacyRow() const;             // U-pharmacy-row
-    QString uCashierRow() const;              // U-cashier-row
-    QString uPharmacy(bool start) const;      // U-pharmacy-0 / U-pharmacy-1
-    QString uCashier() const;                 // U-cashier
-    QString uCashierPharmacy() const;         // U-cashier-pharmacy
-    QString qClinicCode() const;              // Q-clinic-code
-    QString iCallClinic() const;              // I-call-clinic
-    QString iCallPharmacy() const;            // I-call-pharmacy
-    QString iCallCashier() const;             // I-call-cashier
-    QString uDisplay(BoardText text) const;   // U-display
-    QString iLog() const;                     // I-log
-    QString dLog() const;                     // D-log
-    QString uLogFinish() const;               // U-log-finish
-    QString qLogCount() const;                // Q-log-count
-    QString uSkipClinic(bool start) const;    // the skip's clinic-row update
-    QString uSkipPharmacyRow() const;         // the skip's pharmacy-row update, whatever its status
+    QString uClinic(bool start) const;      // U-clinic-0 / U-clinic-1 of the edition
+    QString uDeskCallFlag() const;          // marks the ticket's registration row as called
+    QString uPharmacyRow() const;           // U-pharmacy-row
+    QString uCashierRow() const;            // U-cashier-row
+    QString uPharmacy(bool start) const;    // U-pharmacy-0 / U-pharmacy-1
+    QString uCashier() const;               // U-cashier
+    QString uCashierPharmacy() const;       // U-cashier-pharmacy
+    QString qClinicCode() const;            // Q-clinic-code
+    QString iCallClinic() const;            // I-call-clinic
+    QString iCallPharmacy() const;          // I-call-pharmacy
+    QString iCallCashier() const;           // I-call-cashier
+    QString uDisplay(BoardText text) const; // U-display
+    QString iLog() const;                   // I-log
+    QString dLog() const;                   // D-log
+    QString uLogFinish() const;             // U-log-finish
+    QString qLogCount() const;              // Q-log-count
+    QString uSkipClinic(bool start) const;  // the skip's clinic-row update
+    QString uSkipPharmacyRow() const;       // the skip's pharmacy-row update, whatever its status
 
 private:
     QString callInsert(const QString& source, const QString& condition) const;

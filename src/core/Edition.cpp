@@ -29,6 +29,8 @@ EditionTraits registrationBase() {
     t.pharmacyListNeedsVisit = true;
     t.clinicListTraceFiles = false;
     t.listEnablesRegistrationButtons = false;
+    t.hasAttendanceMarks = true;
+    t.hasActionBoardButton = true;
     t.connectButtonCaption = QStringLiteral("Connect Database");
     t.reloadIntervalMs = 40000;
     t.callRecordHasDisplayNumber = true;
@@ -50,6 +52,7 @@ std::vector<EditionTraits> buildTable() {
     u1.deliverable = Deliverable::TandroReg_u1_2024;
     u1.executableName = QStringLiteral("TandroReg_u1_2024");
     u1.listEnablesRegistrationButtons = true;
+    u1.hasAttendanceMarks = false;
     u1.pharmacyCallSource = PharmacyCallSource::ObatRowByNumber;
     u1.tracesPharmacyCallAtStart = false;
     u1.clinicCallSetsCallFlag = true;
@@ -72,6 +75,8 @@ std::vector<EditionTraits> buildTable() {
     r2023.pharmacyListNeedsVisit = false;
     r2023.clinicListTraceFiles = true;
     r2023.listEnablesRegistrationButtons = true;
+    r2023.hasAttendanceMarks = false;
+    r2023.hasActionBoardButton = false;
     r2023.callRecordHasDisplayNumber = false;
     r2023.displayRowByCounterId = false;
     r2023.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
@@ -101,6 +106,8 @@ std::vector<EditionTraits> buildTable() {
     cloud.absentListByUnitId = true;
     cloud.pharmacyListNeedsVisit = false;
     cloud.listEnablesRegistrationButtons = true;
+    cloud.hasAttendanceMarks = false;
+    cloud.hasActionBoardButton = false;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
     cloud.callRecordHasDisplayNumber = false;
     cloud.displayRowByCounterId = false;

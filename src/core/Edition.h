@@ -40,36 +40,38 @@ struct EditionTraits {
     bool clinicLookupHasRank;
 
     // Settings form.
-    bool hasWebService;               // connects to the web-service gateway too
-    bool infoColumnFromInfoSection;   // the second column shows [dbsimpus], not [db]
-    bool hasStaffDatasets;            // ZQuery9/ZQuery10 exist
+    bool hasWebService;             // connects to the web-service gateway too
+    bool infoColumnFromInfoSection; // the second column shows [dbsimpus], not [db]
+    bool hasStaffDatasets;          // ZQuery9/ZQuery10 exist
     QString infoColumnCaption;
 
     // Caller screen.
-    bool greetsAtStart;               // greeting message and focus at start
-    bool hasStaffChoice;              // staff list and its [Poli] keys
-    bool hasDisplayChoice;            // display choice and [TV] keys
-    bool readsRunAndShowAll;          // [RUN] AKTIF and [Tampil] Semua at start
+    bool greetsAtStart;                  // greeting message and focus at start
+    bool hasStaffChoice;                 // staff list and its [Poli] keys
+    bool hasDisplayChoice;               // display choice and [TV] keys
+    bool readsRunAndShowAll;             // [RUN] AKTIF and [Tampil] Semua at start
     bool remapsListLikeClinicsToZeroOne; // 90 and 89 list as "01"
-    bool unitNameFromUnits;           // Button10 reads units, no "Pendaftaran" rule
-    bool hasRadioFilter;              // radio buttons over the hidden list filter
-    bool listsShowPatientDetails;     // queue lists show birth date and address
-    bool clinicListsJoinUnits;        // clinic lists join units, not units_antrian
-    bool absentListByUnitId;          // list 91 selects by unitid, not poli_rujukan
-    bool pharmacyListNeedsVisit;      // pharmacy list only with a visit of the day
-    bool clinicListTraceFiles;        // clinic list statement saved to poli.txt / tidakpoli.txt
+    bool unitNameFromUnits;              // Button10 reads units, no "Pendaftaran" rule
+    bool hasRadioFilter;                 // radio buttons over the hidden list filter
+    bool listsShowPatientDetails;        // queue lists show birth date and address
+    bool clinicListsJoinUnits;           // clinic lists join units, not units_antrian
+    bool absentListByUnitId;             // list 91 selects by unitid, not poli_rujukan
+    bool pharmacyListNeedsVisit;         // pharmacy list only with a visit of the day
+    bool clinicListTraceFiles;           // clinic list statement saved to poli.txt / tidakpoli.txt
     bool listEnablesRegistrationButtons; // RzBitBtn6/7 enabled at the registration lists only
+    bool hasAttendanceMarks;             // "HADIR"/"TIDAK HADIR"/onsite commands; RzBitBtn2/6/7 hidden
+    bool hasActionBoardButton;           // the "Ada Tindakan" button
     QString connectButtonCaption;
     int reloadIntervalMs;
 
     // Calling a ticket.
-    bool callRecordHasDisplayNumber;  // finger_loket.tv carries the chosen display
-    bool displayRowByCounterId;       // arduino row found by id_unit, staff written; else by loket prefix
+    bool callRecordHasDisplayNumber; // finger_loket.tv carries the chosen display
+    bool displayRowByCounterId;      // arduino row found by id_unit, staff written; else by loket prefix
     PharmacyCallSource pharmacyCallSource;
-    bool tracesPharmacyCallAtStart;   // "panggilobat.txt" in the start-up state
-    bool clinicCallSetsCallFlag;      // flag_panggil "1" at the clinic call (and on the desk row with "1")
-    bool clinicCallNeedsWaitingRow;   // the clinic call marks the row only while it is "Belum"
-    bool tracesClinicCallAtStart;     // "q.txt", "test123.txt", "q8.txt" in the start-up state
+    bool tracesPharmacyCallAtStart; // "panggilobat.txt" in the start-up state
+    bool clinicCallSetsCallFlag;    // flag_panggil "1" at the clinic call (and on the desk row with "1")
+    bool clinicCallNeedsWaitingRow; // the clinic call marks the row only while it is "Belum"
+    bool tracesClinicCallAtStart;   // "q.txt", "test123.txt", "q8.txt" in the start-up state
 };
 
 const EditionTraits& traitsOf(Deliverable deliverable);

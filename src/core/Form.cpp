@@ -10,7 +10,9 @@ Form::Form(App& app, const QString& name) : platform::FormBase(app.dialogs()), m
     setObjectName(name);
 }
 
-DataModule::DataModule(App& app, const QString& name) : m_app(app) { setObjectName(name); }
+DataModule::DataModule(App& app, const QString& name) : m_app(app) {
+    setObjectName(name);
+}
 
 QString AppSettings::defaultPath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("koneksi.jjk"));

@@ -24,8 +24,8 @@ QString dayCondition(const platform::Connection& connection, const QString& colu
     // so that the template builder keeps it as a literal.
     const QString exact = connection.escape(date).replace(u'%', QStringLiteral("%%"));
     const QString prefix = connection.escape(escapeLikeWildcards(date)).replace(u'%', QStringLiteral("%%"));
-    return QStringLiteral("substring(") + column + QStringLiteral(",1,10) = \"") + exact + QStringLiteral("\" and ") +
-           column + QStringLiteral(" like \"") + prefix + QStringLiteral("%%\"");
+    return QStringLiteral("substring(") + column + QStringLiteral(",1,10) = \"") + exact +
+           QStringLiteral("\" and ") + column + QStringLiteral(" like \"") + prefix + QStringLiteral("%%\"");
 }
 
 ListKind listKindOf(const QString& kindId) {
@@ -72,64 +72,70 @@ struct PatientDetails {
 PatientDetails patientDetails(const EditionTraits& t) {
     if (!t.listsShowPatientDetails)
         return {QString(), QStringLiteral(" ")};
-    return {QStringLiteral(", patients.tgl_lahir as tanggallahir, concat(patients.alamat,\" / \",villages.desa) as "
-                           "\"alamat\""),
+    return {QStringLiteral(
+                ", patients.tgl_lahir as tanggallahir, concat(patients.alamat,\" / \",villages.desa) as "
+                "\"alamat\""),
             QStringLiteral(" left join patients on patients.id=finger_unit.NoPasien left join villages on "
                            "villages.id=patients.village_id  ")};
 }
 
-const QString kResepNote = QStringLiteral(
-    "concat(\"(\",if(finger_unit.status=\"Tidak\",\"Tidak Resep\", \"Dapat Resep\"),\") - \",keterangan) as keterangan");
+const QString kResepNote = QStringLiteral("concat(\"(\",if(finger_unit.status=\"Tidak\",\"Tidak Resep\", "
+                                          "\"Dapat Resep\"),\") - \",keterangan) as keterangan");
 
 QString deskColumns(const PatientDetails& d) {
-    return QStringLiteral("Select distinct finger_unit.NoPasien As id, upper(finger_unit.namapasien) as nama, "
-                          "upper(finger_unit.JenisPasien) as jenis, upper(finger_unit.Status) As "
-                          "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
-                          "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,finger_unit.kode_poli As "
-                          "kode_poli,keterangan, flag") +
-           d.columns + QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
-           d.joins;
+    return QStringLiteral(
+               "Select distinct finger_unit.NoPasien As id, upper(finger_unit.namapasien) as nama, "
+               "upper(finger_unit.JenisPasien) as jenis, upper(finger_unit.Status) As "
+               "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
+               "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,finger_unit.kode_poli As "
+               "kode_poli,keterangan, flag") +
+           d.columns +
+           QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") + d.joins;
 }
 
 } // namespace
 
-QString listStatement(const platform::Connection& c, const QString& kindId, const QString& date, bool onlyCalled,
-                      const EditionTraits& t) {
+QString listStatement(const platform::Connection& c, const QString& kindId, const QString& date,
+                      bool onlyCalled, const EditionTraits& t) {
     const PatientDetails d = patientDetails(t);
     const QString day = dayCondition(c, QStringLiteral("finger_unit.TanggalFingger"), date);
     switch (listKindOf(kindId)) {
     case ListKind::Pharmacy: {
-        QString s = QStringLiteral(
-                        "SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.obat) as "
-                        "obat,upper(finger_unit.kasir) as kasir, upper(finger_unit.namapasien) as nama, "
-                        "upper(finger_unit.JenisPasien) as jenis, upper(finger_unit.Status) As "
-                        "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
-                        "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,keterangan, flag") +
-                    d.columns + QStringLiteral(" From finger_unit Inner Join units On \"obat\" = finger_unit.UnitID") +
-                    d.joins;
+        QString s =
+            QStringLiteral(
+                "SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.obat) as "
+                "obat,upper(finger_unit.kasir) as kasir, upper(finger_unit.namapasien) as nama, "
+                "upper(finger_unit.JenisPasien) as jenis, upper(finger_unit.Status) As "
+                "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
+                "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,keterangan, flag") +
+            d.columns +
+            QStringLiteral(" From finger_unit Inner Join units On \"obat\" = finger_unit.UnitID") + d.joins;
         if (t.pharmacyListNeedsVisit)
-            s += QStringLiteral("left join visits on finger_unit.nopasien = visits.patient_id left join recipes on "
-                                "recipes.visit_id=visits.id ");
+            s += QStringLiteral(
+                "left join visits on finger_unit.nopasien = visits.patient_id left join recipes on "
+                "recipes.visit_id=visits.id ");
         s += QStringLiteral(" Where units.id = \"97\" And ") + day +
              QStringLiteral(" and finger_unit.status = \"sudah\"  and poli !=\"Tidak Ada\"");
         s += t.pharmacyListNeedsVisit
-                 ? QStringLiteral(" and visits.tanggal=\"%2\" Order By recipes.id,finger_unit.obat,finger_unit.nourut ")
+                 ? QStringLiteral(
+                       " and visits.tanggal=\"%2\" Order By recipes.id,finger_unit.obat,finger_unit.nourut ")
                  : QStringLiteral(" Order By finger_unit.obat,finger_unit.nourut ");
         return build(c, s, kindId, date);
     }
     case ListKind::Cashier:
-        return build(c,
-                     QStringLiteral("SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.kasir) as kasir, "
-                                    "upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, "
-                                    "upper(finger_unit.Status) As statussidik,finger_unit.NoUrut As "
-                                    "nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
-                                    "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,") +
-                         kResepNote + QStringLiteral(", flag,\"\" as action") + d.columns +
-                         QStringLiteral(" From finger_unit Left Join units On units.unit = finger_unit.UnitID") +
-                         d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day +
-                         QStringLiteral(" and finger_unit.status = \"Sudah\" and poli !=\"Tidak Ada\" Order by "
-                                        "finger_unit.kasir,finger_unit.nourut "),
-                     kindId, date);
+        return build(
+            c,
+            QStringLiteral("SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.kasir) as kasir, "
+                           "upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, "
+                           "upper(finger_unit.Status) As statussidik,finger_unit.NoUrut As "
+                           "nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
+                           "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,") +
+                kResepNote + QStringLiteral(", flag,\"\" as action") + d.columns +
+                QStringLiteral(" From finger_unit Left Join units On units.unit = finger_unit.UnitID") +
+                d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day +
+                QStringLiteral(" and finger_unit.status = \"Sudah\" and poli !=\"Tidak Ada\" Order by "
+                               "finger_unit.kasir,finger_unit.nourut "),
+            kindId, date);
     case ListKind::Registration:
         return build(c,
                      deskColumns(d) + QStringLiteral(" Where units.id = \"%1\" And ") + day +
@@ -138,81 +144,96 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
     case ListKind::Absent:
         return build(c,
                      deskColumns(d) +
-                         (t.absentListByUnitId ? QStringLiteral(" Where finger_unit.unitid=\"pendaftaran\" And ")
-                                               : QStringLiteral(" Where finger_unit.poli_rujukan=\"pendaftaran\" And ")) +
+                         (t.absentListByUnitId
+                              ? QStringLiteral(" Where finger_unit.unitid=\"pendaftaran\" And ")
+                              : QStringLiteral(" Where finger_unit.poli_rujukan=\"pendaftaran\" And ")) +
                          day + QStringLiteral(" and poli =\"Tidak Ada\" Order By statussidik asc,nourut "),
                      kindId, date);
     case ListKind::Clinic:
         break;
     }
-    return build(c,
-                 QStringLiteral("SELECT distinct finger_unit.unitid As poli_rujukan,finger_unit.NoPasien As id, "
-                                "upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, "
-                                "upper(finger_unit.Status) As statussidik,finger_unit.NoUrut As "
-                                "nourut,finger_unit.Kode As kode,finger_unit.nokartu As no_kartu,finger_unit.umur as "
-                                "umur,") +
-                     kResepNote + QStringLiteral(", flag") + d.columns + QStringLiteral(" From finger_unit Inner Join  ") +
-                     (t.clinicListsJoinUnits ? QStringLiteral("units") : QStringLiteral("units_antrian as units")) +
-                     QStringLiteral(" On units.unit = finger_unit.Poli_rujukan") + d.joins +
-                     QStringLiteral(" Where units.id = \"%1\" And ") + day +
-                     (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) +
-                     QStringLiteral(" and poli !=\"Tidak Ada\" Order By statussidik asc, nourut "),
-                 kindId, date);
+    return build(
+        c,
+        QStringLiteral("SELECT distinct finger_unit.unitid As poli_rujukan,finger_unit.NoPasien As id, "
+                       "upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, "
+                       "upper(finger_unit.Status) As statussidik,finger_unit.NoUrut As "
+                       "nourut,finger_unit.Kode As kode,finger_unit.nokartu As no_kartu,finger_unit.umur as "
+                       "umur,") +
+            kResepNote + QStringLiteral(", flag") + d.columns +
+            QStringLiteral(" From finger_unit Inner Join  ") +
+            (t.clinicListsJoinUnits ? QStringLiteral("units") : QStringLiteral("units_antrian as units")) +
+            QStringLiteral(" On units.unit = finger_unit.Poli_rujukan") + d.joins +
+            QStringLiteral(" Where units.id = \"%1\" And ") + day +
+            (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) +
+            QStringLiteral(" and poli !=\"Tidak Ada\" Order By statussidik asc, nourut "),
+        kindId, date);
 }
 
 QString searchStatement(const platform::Connection& c, const QString& kindId, const QString& date,
                         const QString& text, bool onlyCalled, const EditionTraits& t) {
     const PatientDetails d = patientDetails(t);
     const QString day = dayCondition(c, QStringLiteral("finger_unit.TanggalFingger"), date);
-    const QString match = QStringLiteral("(finger_unit.Kode=\"%3\" or finger_unit.namapasien like \"%%%3%%\")");
-    const QString common = QStringLiteral(
-        "upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, upper(finger_unit.Status) As "
-        "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,");
+    const QString match =
+        QStringLiteral("(finger_unit.Kode=\"%3\" or finger_unit.namapasien like \"%%%3%%\")");
+    const QString common =
+        QStringLiteral("upper(finger_unit.namapasien) as nama, upper(finger_unit.JenisPasien) as jenis, "
+                       "upper(finger_unit.Status) As "
+                       "statussidik,finger_unit.NoUrut As nourut,finger_unit.Kode As kode,");
     if (kindId == kPharmacy)
-        return build(c,
-                     QStringLiteral("SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.obat) as "
-                                    "obat,upper(finger_unit.kasir) as kasir, ") +
-                         common +
-                         QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
-                                        "As poli, flag, finger_unit.Keterangan as keterangan") +
-                         d.columns + QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
-                         d.joins + QStringLiteral(" Where units.id = \"97\" And ") + day +
-                         QStringLiteral(" and finger_unit.status = \"sudah\" and ") + match +
-                         QStringLiteral("   Order By finger_unit.obat,finger_unit.nourut"),
-                     kindId, date, text);
+        return build(
+            c,
+            QStringLiteral("SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.obat) as "
+                           "obat,upper(finger_unit.kasir) as kasir, ") +
+                common +
+                QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
+                               "As poli, flag, finger_unit.Keterangan as keterangan") +
+                d.columns +
+                QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
+                d.joins + QStringLiteral(" Where units.id = \"97\" And ") + day +
+                QStringLiteral(" and finger_unit.status = \"sudah\" and ") + match +
+                QStringLiteral("   Order By finger_unit.obat,finger_unit.nourut"),
+            kindId, date, text);
     if (kindId == kCashier)
-        return build(c,
-                     QStringLiteral("SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.kasir) as kasir, ") +
-                         common +
-                         QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
-                                        "As poli, flag, finger_unit.Keterangan as keterangan,\"\" as action") +
-                         d.columns + QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
-                         d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day + QStringLiteral(" and ") +
-                         match +
-                         QStringLiteral("  and finger_unit.status = \"sudah\" Order By finger_unit.kasir,finger_unit.nourut"),
-                     kindId, date, text);
+        return build(
+            c,
+            QStringLiteral(
+                "SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.kasir) as kasir, ") +
+                common +
+                QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
+                               "As poli, flag, finger_unit.Keterangan as keterangan,\"\" as action") +
+                d.columns +
+                QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
+                d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day + QStringLiteral(" and ") +
+                match +
+                QStringLiteral(
+                    "  and finger_unit.status = \"sudah\" Order By finger_unit.kasir,finger_unit.nourut"),
+            kindId, date, text);
     if (kindId == kRegistration)
-        return build(c,
-                     QStringLiteral("Select distinct finger_unit.NoPasien As id, ") + common +
-                         QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
-                                        "As poli,finger_unit.kode_poli As kode_poli, flag, finger_unit.Keterangan as "
-                                        "keterangan") +
-                         d.columns + QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
-                         d.joins + QStringLiteral(" Where units.id = \"%1\" And ") + day +
-                         QStringLiteral(" and poli !=\"Tidak Ada\" and ") + match +
-                         QStringLiteral(" Order By statussidik asc,nourut asc"),
-                     kindId, date, text);
+        return build(
+            c,
+            QStringLiteral("Select distinct finger_unit.NoPasien As id, ") + common +
+                QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
+                               "As poli,finger_unit.kode_poli As kode_poli, flag, finger_unit.Keterangan as "
+                               "keterangan") +
+                d.columns +
+                QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
+                d.joins + QStringLiteral(" Where units.id = \"%1\" And ") + day +
+                QStringLiteral(" and poli !=\"Tidak Ada\" and ") + match +
+                QStringLiteral(" Order By statussidik asc,nourut asc"),
+            kindId, date, text);
     // Any other id, the absent list's 91 included, searches the clinic list.
-    return build(c,
-                 QStringLiteral("SELECT distinct finger_unit.unitid As poli_rujukan,finger_unit.NoPasien As id, ") +
-                     common +
-                     QStringLiteral("finger_unit.nokartu As no_kartu,finger_unit.umur as umur, flag, "
-                                    "finger_unit.Keterangan as keterangan") +
-                     d.columns + QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.Poli_rujukan") +
-                     d.joins + QStringLiteral(" Where units.id = \"%1\" And ") + day +
-                     (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) +
-                     QStringLiteral(" and ") + match + QStringLiteral("   Order By statussidik asc,nourut asc"),
-                 kindId, date, text);
+    return build(
+        c,
+        QStringLiteral("SELECT distinct finger_unit.unitid As poli_rujukan,finger_unit.NoPasien As id, ") +
+            common +
+            QStringLiteral("finger_unit.nokartu As no_kartu,finger_unit.umur as umur, flag, "
+                           "finger_unit.Keterangan as keterangan") +
+            d.columns +
+            QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.Poli_rujukan") +
+            d.joins + QStringLiteral(" Where units.id = \"%1\" And ") + day +
+            (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) +
+            QStringLiteral(" and ") + match + QStringLiteral("   Order By statussidik asc,nourut asc"),
+        kindId, date, text);
 }
 
 QString clinicListTraceFile(bool onlyCalled) {
@@ -244,9 +265,13 @@ std::vector<std::pair<QString, bool>> popupVisibility(GridKind grid, bool filter
     return items;
 }
 
-bool detailsButtonEnabled(GridKind grid) { return grid == GridKind::Registration || grid == GridKind::Clinic; }
+bool detailsButtonEnabled(GridKind grid) {
+    return grid == GridKind::Registration || grid == GridKind::Clinic;
+}
 
-bool registrationButtonsEnabled(GridKind grid) { return grid == GridKind::Registration; }
+bool registrationButtonsEnabled(GridKind grid) {
+    return grid == GridKind::Registration;
+}
 
 QString statusField(GridKind grid) {
     switch (grid) {
@@ -261,7 +286,9 @@ QString statusField(GridKind grid) {
     return QStringLiteral("statussidik");
 }
 
-QColor colorFromBgr(unsigned int bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+QColor colorFromBgr(unsigned int bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 
 namespace {
 

@@ -125,17 +125,16 @@ void TFLayarClient::buildLayout() {
     Button1 = new QPushButton(t.connectButtonCaption);
     Button3 = new QPushButton(QStringLiteral("Keluar"));
     RzBitBtn2 = new QPushButton(QStringLiteral("Sinkronisasi Antrian Online"));
-    RzBitBtn3 = new QPushButton(t.hasRadioFilter ? QStringLiteral("Rincian Pelayanan")
-                                                 : QStringLiteral("Cetak Rincian Pelayanan"));
+    RzBitBtn3 = new QPushButton(t.hasAttendanceMarks ? QStringLiteral("Rincian Pelayanan")
+                                                     : QStringLiteral("Cetak Rincian Pelayanan"));
     RzBitBtn6 = new QPushButton(QStringLiteral("Masukkan Nama Pasien"));
     RzBitBtn7 = new QPushButton(QStringLiteral("Simpan Ke Simpus"));
     RzBitBtn8 = new QPushButton(QStringLiteral("Ada Tindakan"));
     RzBitBtn9 = new QPushButton(QStringLiteral("HADIR"));
     RzBitBtn10 = new QPushButton(QStringLiteral("TIDAK HADIR"));
-    const bool base = app().traits().deliverable == core::Deliverable::TandroReg_u3_2024;
-    RzBitBtn2->setVisible(!base);
-    RzBitBtn6->setVisible(!base);
-    RzBitBtn7->setVisible(!base);
+    RzBitBtn2->setVisible(!t.hasAttendanceMarks);
+    RzBitBtn6->setVisible(!t.hasAttendanceMarks);
+    RzBitBtn7->setVisible(!t.hasAttendanceMarks);
 
     chk_tampil = new QCheckBox(QStringLiteral("Semua"));
     RzRadioButton1 = new QRadioButton(QStringLiteral("Sudah dipanggil Pendaftaran"));
@@ -198,11 +197,9 @@ void TFLayarClient::buildLayout() {
     auto* commands = new QHBoxLayout;
     for (QPushButton* b : {RzBitBtn9, RzBitBtn10, RzBitBtn8, RzBitBtn3, RzBitBtn2, RzBitBtn6, RzBitBtn7})
         commands->addWidget(b);
-    if (!t.hasRadioFilter) {
-        RzBitBtn8->setVisible(false);
-        RzBitBtn9->setVisible(false);
-        RzBitBtn10->setVisible(false);
-    }
+    RzBitBtn8->setVisible(t.hasActionBoardButton);
+    RzBitBtn9->setVisible(t.hasAttendanceMarks);
+    RzBitBtn10->setVisible(t.hasAttendanceMarks);
     tickets->addLayout(commands, 4, 0, 1, 2);
     tickets->addWidget(CBRun, 5, 0);
     tickets->addWidget(Label1, 5, 1);
@@ -221,8 +218,8 @@ void TFLayarClient::buildLayout() {
     filter->addWidget(edt_cari);
     filter->addWidget(btn_cari);
     auto* grids = new QVBoxLayout;
-    for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3,
-                                  static_cast<platform::DataGrid*>(dbgrdVolgaDBGrid4)})
+    for (platform::DataGrid* g :
+         {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3, static_cast<platform::DataGrid*>(dbgrdVolgaDBGrid4)})
         grids->addWidget(g);
     VolgaDBGrid2->setVisible(false);
     VolgaDBGrid3->setVisible(false);
@@ -265,10 +262,8 @@ void TFLayarClient::buildPopupMenu() {
     CetakResepIsi1 = add(QStringLiteral("Cetak Resep Isi"), QStringLiteral("CetakResepIsi1"));
     Keluar1 = add(QStringLiteral("Keluar"), QStringLiteral("Keluar1"));
     // Editions without attendance marks have no such items.
-    if (!app().traits().hasRadioFilter || app().traits().deliverable != core::Deliverable::TandroReg_u3_2024) {
-        Hadir->setVisible(false);
-        KirimOnsite->setVisible(false);
-    }
+    Hadir->setVisible(app().traits().hasAttendanceMarks);
+    KirimOnsite->setVisible(app().traits().hasAttendanceMarks);
     for (QAction* hidden : {CetakTracer1, CetakResepKosong1})
         hidden->setVisible(false);
     on(Ulang1, &QAction::triggered, [this] { Ulang1Click(); });
@@ -287,15 +282,17 @@ void TFLayarClient::bindHandlers() {
     on(Edit1, &QLineEdit::textChanged, [this] { EDLoketChange(); });
     on(CBRun, &QCheckBox::toggled, [this] { CBRunClick(); });
     on(cbb1, &QComboBox::activated, [this] { cbb1Select(); });
-    on(cbb1, &QComboBox::currentTextChanged, [this] { cbb1Select(); });
+    // Typing counts as a change; filling or restoring the lists from code does not.
+    on(cbb1->lineEdit(), &QLineEdit::textEdited, [this] { cbb1Select(); });
     on(cbb2, &QComboBox::activated, [this] { cbb2Select(); });
-    on(cbb2, &QComboBox::currentTextChanged, [this] { cbb2Select(); });
+    on(cbb2->lineEdit(), &QLineEdit::textEdited, [this] { cbb2Select(); });
 }
 
 void TFLayarClient::FormShow() {
     const core::EditionTraits& t = app().traits();
     if (t.greetsAtStart) {
-        dialogs().showMessage(QStringLiteral("Silahkan Cek Terlebih Dahulu Nama Unit Pelayanan dan Nama Petugas"));
+        dialogs().showMessage(
+            QStringLiteral("Silahkan Cek Terlebih Dahulu Nama Unit Pelayanan dan Nama Petugas"));
         ComboBox1->setFocus();
     }
 
@@ -303,7 +300,8 @@ void TFLayarClient::FormShow() {
     const QString notes = QDir::current().filePath(QStringLiteral("noted sederhana.txt"));
     QFile file(notes);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw platform::AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(notes, file.errorString()));
+        throw platform::AppError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(notes, file.errorString()));
     QTextStream in(&file);
     while (!in.atEnd())
         Memo1->appendPlainText(in.readLine());
@@ -350,7 +348,8 @@ void TFLayarClient::readStartupSettings() {
     Edit2 = s.read(QStringLiteral("SERVER"), QStringLiteral("IPSERVER"), PNomor);
     if (t.readsRunAndShowAll) {
         CBRun->setChecked(s.read(QStringLiteral("RUN"), QStringLiteral("AKTIF")) == QStringLiteral("Ya"));
-        chk_tampil->setChecked(s.read(QStringLiteral("Tampil"), QStringLiteral("Semua")) != QStringLiteral("Ya"));
+        chk_tampil->setChecked(s.read(QStringLiteral("Tampil"), QStringLiteral("Semua")) !=
+                               QStringLiteral("Ya"));
     }
 }
 
@@ -364,9 +363,11 @@ void TFLayarClient::Button4Click() {
         for (int i = 0; i < f->ZQuery9->recordCount(); ++i)
             cbb1->addItem(f->ZQuery9->value(i, QStringLiteral("nama")));
         cbb1->setCurrentIndex(cbb1->count() > 0 ? 0 : -1);
-        f->ZQuery3->setSql(sqlText(
-            c, QStringLiteral("select id,jabatan from workers where nama=\"%1\" and aktif=\"1\" order by id asc"),
-            {cbb1->currentText()}));
+        f->ZQuery3->setSql(
+            sqlText(c,
+                    QStringLiteral(
+                        "select id,jabatan from workers where nama=\"%1\" and aktif=\"1\" order by id asc"),
+                    {cbb1->currentText()}));
         f->ZQuery3->open();
     }
     f->ZQuery1->open();
@@ -422,7 +423,8 @@ void TFLayarClient::ComboBox1Select() {
 void TFLayarClient::Button10Click() {
     platform::Connection& c = app().connection();
     if (app().traits().unitNameFromUnits) {
-        ZQuery8->setSql(sqlText(c, QStringLiteral("select unit from units where id=\"%1\" "), {EDLoket->text()}));
+        ZQuery8->setSql(
+            sqlText(c, QStringLiteral("select unit from units where id=\"%1\" "), {EDLoket->text()}));
         ZQuery8->open();
         Edit4 = ZQuery8->field(QStringLiteral("unit"));
         return;
@@ -437,11 +439,17 @@ void TFLayarClient::Button10Click() {
         Edit4 = ZQuery8->field(QStringLiteral("unit"));
 }
 
-void TFLayarClient::EDLoketChange() { PLoket = EDLoket->text(); }
+void TFLayarClient::EDLoketChange() {
+    PLoket = EDLoket->text();
+}
 
-void TFLayarClient::btn_refreshClick() { ComboBox1Select(); }
+void TFLayarClient::btn_refreshClick() {
+    ComboBox1Select();
+}
 
-void TFLayarClient::Timer1Timer() { btn_refresh->click(); }
+void TFLayarClient::Timer1Timer() {
+    btn_refresh->click();
+}
 
 void TFLayarClient::btn_serverClick() {
     zQry_tanggalserver->setSql(QStringLiteral("select date_format(now(), \"%d-%m-%Y\") as tanggal"));
@@ -452,7 +460,9 @@ void TFLayarClient::btn_serverClick() {
     LblJam = zQry_jamserver->field(QStringLiteral("jam"));
 }
 
-void TFLayarClient::Button1Click() { dialogs().showModal(*app().Form2); }
+void TFLayarClient::Button1Click() {
+    dialogs().showModal(*app().Form2);
+}
 
 void TFLayarClient::Button3Click() {
     Button2Caption = QStringLiteral("Connect Server Display");
@@ -474,9 +484,10 @@ void TFLayarClient::Button2Click() {
         Label1->setText(QStringLiteral("Status: Disconnected To Server Display Antrian "));
         return;
     }
-    if (Edit2.isEmpty() || Edit3.isEmpty() || EDLoket->text().isEmpty() || EDLoket->text() == QStringLiteral("0")) {
-        dialogs().message(QStringLiteral("Isi Data dengan benar pada kolom Pilihan Poli !!"), platform::MsgKind::Error,
-                          platform::Ok);
+    if (Edit2.isEmpty() || Edit3.isEmpty() || EDLoket->text().isEmpty() ||
+        EDLoket->text() == QStringLiteral("0")) {
+        dialogs().message(QStringLiteral("Isi Data dengan benar pada kolom Pilihan Poli !!"),
+                          platform::MsgKind::Error, platform::Ok);
         return;
     }
     Button2Caption = QStringLiteral("Disconnect");

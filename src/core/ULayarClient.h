@@ -28,24 +28,24 @@ public:
     explicit TFLayarClient(core::App& app);
 
     // ---- service point and counter -------------------------------------
-    QComboBox* ComboBox1;      // "Unit Pelayanan"
-    QLineEdit* EDLoket;        // hidden: kind id after remapping
-    QLineEdit* Edit1;          // read-only: counter id of this desk
-    QString Edit4;             // unit name of this desk's queue rows
-    QString PLoket;            // copy of EDLoket
-    QString PNomor;            // queue number of the next waiting ticket
-    QLabel* DisplayNomor;      // code of the current ticket ("Antrian Berikutnya")
-    QString EDPilihNo;         // queue number of the current ticket; empty: none
-    QLabel* RzPanel10;         // code called or skipped last ("Antrian Sebelumnya")
-    QLabel* DisplayLoket;      // service-point name, shown large
+    QComboBox* ComboBox1; // "Unit Pelayanan"
+    QLineEdit* EDLoket;   // hidden: kind id after remapping
+    QLineEdit* Edit1;     // read-only: counter id of this desk
+    QString Edit4;        // unit name of this desk's queue rows
+    QString PLoket;       // copy of EDLoket
+    QString PNomor;       // queue number of the next waiting ticket
+    QLabel* DisplayNomor; // code of the current ticket ("Antrian Berikutnya")
+    QString EDPilihNo;    // queue number of the current ticket; empty: none
+    QLabel* RzPanel10;    // code called or skipped last ("Antrian Sebelumnya")
+    QLabel* DisplayLoket; // service-point name, shown large
     QString lbl_date = QStringLiteral("lbl_date");
     QString lbl_awal = QStringLiteral("lbl_awal");
     QString lbl_NamaPasien = QStringLiteral("lbl_NamaPasien");
     QString lbl_NoIndexPasien = QStringLiteral("lbl_NoIndexPasien");
     QString lbl_nourut = QStringLiteral("lbl_nourut");
     QString lbl_poli = QStringLiteral("lbl_poli");
-    QLabel* Label5;            // clinic queue code of the ticket last called
-    QLabel* Label7;            // clinic of the ticket last called
+    QLabel* Label5; // clinic queue code of the ticket last called
+    QLabel* Label7; // clinic of the ticket last called
     QString Label8 = QStringLiteral("Label8");
     QString lbl_kodelaporan = QStringLiteral("lbl_kodelaporan");
     QString lbl_lihatlaporan = QStringLiteral("lbl_lihatlaporan");
@@ -62,26 +62,26 @@ public:
     QString LblJam = QStringLiteral("LblJam");
     QPlainTextEdit* Memo1;
     QString RzLEDDisplay1 = QStringLiteral("Selamat Datang");
-    QCheckBox* CBRun;          // hidden: connect to the display server at start
+    QCheckBox* CBRun; // hidden: connect to the display server at start
     QString Button2Caption = QStringLiteral("Connect Server Display");
-    QLabel* Label1;            // display-server status
+    QLabel* Label1; // display-server status
     bool Edit2Enabled = true, Edit3Enabled = true, EDLoketEnabled = true;
     // ---- commands --------------------------------------------------------
-    QPushButton* BitUlang;     // "Panggil Nomer Antrian"
-    QPushButton* BitPanggil;   // hidden call variant
-    QPushButton* btn_refresh;  // "Refresh"
-    QPushButton* Button1;      // "Connect Database"
-    QPushButton* Button3;      // "Keluar"
-    QPushButton* RzBitBtn2;    // "Sinkronisasi Antrian Online"
-    QPushButton* RzBitBtn3;    // "Rincian Pelayanan"
-    QPushButton* RzBitBtn6;    // "Masukkan Nama Pasien"
-    QPushButton* RzBitBtn7;    // "Simpan Ke Simpus"
-    QPushButton* RzBitBtn8;    // "Ada Tindakan"
-    QPushButton* RzBitBtn9;    // "HADIR"
-    QPushButton* RzBitBtn10;   // "TIDAK HADIR"
+    QPushButton* BitUlang;    // "Panggil Nomer Antrian"
+    QPushButton* BitPanggil;  // hidden call variant
+    QPushButton* btn_refresh; // "Refresh"
+    QPushButton* Button1;     // "Connect Database"
+    QPushButton* Button3;     // "Keluar"
+    QPushButton* RzBitBtn2;   // "Sinkronisasi Antrian Online"
+    QPushButton* RzBitBtn3;   // "Rincian Pelayanan"
+    QPushButton* RzBitBtn6;   // "Masukkan Nama Pasien"
+    QPushButton* RzBitBtn7;   // "Simpan Ke Simpus"
+    QPushButton* RzBitBtn8;   // "Ada Tindakan"
+    QPushButton* RzBitBtn9;   // "HADIR"
+    QPushButton* RzBitBtn10;  // "TIDAK HADIR"
     QTimer* Timer1;
     // ---- lists -----------------------------------------------------------
-    QCheckBox* chk_tampil;     // list filter: checked = only called at registration
+    QCheckBox* chk_tampil;        // list filter: checked = only called at registration
     QRadioButton* RzRadioButton1; // "Sudah dipanggil Pendaftaran"
     QRadioButton* RzRadioButton2; // "Semua antrian tampil"
     QLineEdit* edt_cari;

@@ -12,7 +12,9 @@ namespace {
 
 const QString kNoTicket = QStringLiteral("Nomer Antrian Pasien Sudah Habis");
 
-bool isCallState(const QString& awal) { return awal == QStringLiteral("0") || awal == QStringLiteral("1"); }
+bool isCallState(const QString& awal) {
+    return awal == QStringLiteral("0") || awal == QStringLiteral("1");
+}
 
 core::CallValues callValues(const TFLayarClient& s) {
     core::CallValues v;
@@ -69,8 +71,7 @@ private:
 
 // Runs the statements of one call or skip as one unit: the display program
 // sees the whole call or none of it.
-template <typename Steps>
-void runAsOneUnit(TFLayarClient& s, Steps steps) {
+template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     PendingFields fields(s);
     platform::Transaction tx(s.app().connection());
     steps();
@@ -167,7 +168,9 @@ void TFLayarClient::BitUlangClick() {
 }
 
 // A menu command calls even while the call button is disabled.
-void TFLayarClient::Ulang1Click() { BitUlangClick(); }
+void TFLayarClient::Ulang1Click() {
+    BitUlangClick();
+}
 
 void TFLayarClient::Button6Click() {
     platform::Connection& c = app().connection();
@@ -181,7 +184,8 @@ void TFLayarClient::Button6Click() {
     PNomor = ZQuery2->field(QStringLiteral("antrian"));
     DisplayNomor->setText(ZQuery2->field(QStringLiteral("kode")));
 
-    DisplayNomor->setText(firstValue(ZQuery2, core::n3CodeOfNumber(c, PNomor, Edit4, lbl_date), QStringLiteral("kode")));
+    DisplayNomor->setText(
+        firstValue(ZQuery2, core::n3CodeOfNumber(c, PNomor, Edit4, lbl_date), QStringLiteral("kode")));
 }
 
 void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {

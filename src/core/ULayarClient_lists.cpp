@@ -1,17 +1,393 @@
+#include "core/App.h"
+#include "core/QueueLists.h"
+#include "core/ServicePoint.h"
 #include "core/ULayarClient.h"
+#include "core/Unit2.h"
+#include "forms/uMasukNamaPasien.h"
+#include "forms/uRujuk.h"
+#include "forms/udbgrid.h"
+#include "platform/sys/TraceFile.h"
 
-void TFLayarClient::buildLists() {}
-void TFLayarClient::bindListHandlers() {}
-void TFLayarClient::Button5Click() {}
-void TFLayarClient::Button7Click() {}
-void TFLayarClient::chk_tampilClick() {}
-void TFLayarClient::RzRadioButton1Click() {}
-void TFLayarClient::RzRadioButton2Click() {}
-void TFLayarClient::VolgaDBGrid1CellClick() {}
-void TFLayarClient::VolgaDBGrid1ColEnter() {}
-void TFLayarClient::VolgaDBGrid2CellClick() {}
-void TFLayarClient::VolgaDBGrid2ColEnter() {}
-void TFLayarClient::VolgaDBGrid3CellClick() {}
-void TFLayarClient::dbgrdVolgaDBGrid4CellClick() {}
-void TFLayarClient::btn_cariClick() {}
-void TFLayarClient::edt_cariKeyPress(QChar) {}
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPainterPath>
+
+using core::GridKind;
+using platform::GridColumn;
+
+namespace {
+
+const QString kBelum = QStringLiteral("BELUM");
+
+// A column of a queue grid; detail columns exist only in editions whose lists
+// carry the patient's birth date and address.
+struct ColumnDef {
+    const char* field;
+    const char* title;
+    int width;
+    bool detail = false;
+};
+
+std::vector<GridColumn> columnsOf(std::initializer_list<ColumnDef> defs, bool withDetails) {
+    std::vector<GridColumn> out;
+    for (const ColumnDef& d : defs)
+        if (withDetails || !d.detail)
+            out.push_back(
+                GridColumn{QString::fromLatin1(d.field), QString::fromLatin1(d.title), d.width, true, {}});
+    return out;
+}
+
+std::vector<GridColumn> clinicColumns(bool details) {
+    return columnsOf({{"statussidik", "Status Poli", 80},
+                      {"kode", "No Antrian", 75},
+                      {"id", "No Index", 75},
+                      {"nama", "Nama Lengkap", 200},
+                      {"tanggallahir", "Tanggal Lahir", 85, true},
+                      {"Umur", "Umur Th", 60},
+                      {"alamat", "Alamat / Desa", 200, true},
+                      {"Flag", "Ket. Khusus", 120},
+                      {"keterangan", "Catatan", 160},
+                      {"jenis", "Jenis Peserta", 100},
+                      {"no_kartu", "No Kartu", 120},
+                      {"Poli_rujukan", "Poli Asal", 120}},
+                     details);
+}
+
+std::vector<GridColumn> registrationColumns(bool details) {
+    return columnsOf({{"statussidik", "Status", 70},
+                      {"kode", "No Antrian", 75},
+                      {"nourut", "No Urut Daftar", 90},
+                      {"id", "No Index", 75},
+                      {"nama", "Nama Lengkap", 200},
+                      {"tanggallahir", "Tanggal Lahir", 85, true},
+                      {"Umur", "Umur Th", 60},
+                      {"alamat", "Alamat / Desa", 200, true},
+                      {"Flag", "Ket. Khusus", 120},
+                      {"keterangan", "Catatan", 160},
+                      {"poli", "Poli", 120},
+                      {"Kode_Poli", "Antrian Poli", 85},
+                      {"jenis", "Jenis Peserta", 100},
+                      {"no_kartu", "No Kartu", 120}},
+                     details);
+}
+
+std::vector<GridColumn> pharmacyColumns(bool details) {
+    return columnsOf({{"statussidik", "Status Poli", 80},
+                      {"kasir", "Status Kasir", 80},
+                      {"obat", "Status Obat", 80},
+                      {"kode", "No Antrian", 75},
+                      {"id", "No Index", 75},
+                      {"nama", "Nama Lengkap", 200},
+                      {"tanggallahir", "Tanggal Lahir", 85, true},
+                      {"Umur", "Umur Th", 60},
+                      {"alamat", "Alamat / Desa", 200, true},
+                      {"Flag", "Ket. Khusus", 120},
+                      {"keterangan", "Catatan", 160},
+                      {"poli", "Poli", 120},
+                      {"jenis", "Jenis Peserta", 100},
+                      {"no_kartu", "No Kartu", 120}},
+                     details);
+}
+
+std::vector<GridColumn> cashierColumns(bool details) {
+    return columnsOf({{"action", "Aksi", 55},
+                      {"statussidik", "Status Poli", 80},
+                      {"kasir", "Status Kasir", 80},
+                      {"id", "No RM Pasien", 85},
+                      {"kode", "No Antrian", 75},
+                      {"nama", "Nama Lengkap", 200},
+                      {"tanggallahir", "Tanggal Lahir", 85, true},
+                      {"Umur", "Umur Th", 60},
+                      {"alamat", "Alamat / Desa", 200, true},
+                      {"flag", "Ket Khusus", 120},
+                      {"keterangan", "Catatan", 160},
+                      {"poli", "Poli", 120},
+                      {"jenis", "Jenis Peserta", 100},
+                      {"no_kartu", "No Kartu", 120}},
+                     details);
+}
+
+// The two images of the cashier's action buttons. The first is drawn over the
+// whole cell and the second over its right part, so the first carries its
+// glyph in its left half.
+QIcon callImage() {
+    QPixmap pm(48, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 150, 70));
+    p.drawEllipse(QRectF(1, 1, 22, 22));
+    QPainterPath play;
+    play.moveTo(8, 6);
+    play.lineTo(18, 12);
+    play.lineTo(8, 18);
+    play.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(play);
+    return QIcon(pm);
+}
+
+QIcon absentImage() {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(QRectF(1, 1, 22, 22));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(16, 16));
+    p.drawLine(QPointF(16, 8), QPointF(8, 16));
+    return QIcon(pm);
+}
+
+platform::DataGrid* gridOf(TFLayarClient& s, GridKind kind) {
+    switch (kind) {
+    case GridKind::Registration:
+        return s.VolgaDBGrid2;
+    case GridKind::Pharmacy:
+        return s.VolgaDBGrid3;
+    case GridKind::Cashier:
+        return s.dbgrdVolgaDBGrid4;
+    case GridKind::Clinic:
+        break;
+    }
+    return s.VolgaDBGrid1;
+}
+
+// Colours every cell of a grid by its row's age, status and special mark.
+void attachRowColours(TFLayarClient& s, platform::DataGrid* grid, GridKind kind) {
+    grid->datasetModel()->cellStyle = [&s, grid, kind](int row, int) {
+        const platform::Query* q = grid->dataset();
+        const auto value = [q, row](const QString& f) {
+            return q->hasField(f) ? q->value(row, f) : QString();
+        };
+        const core::RowValues values{value(QStringLiteral("umur")), value(core::statusField(kind)),
+                                     value(QStringLiteral("flag"))};
+        core::AgeLimits limits;
+        if (const TForm2* f = s.app().Form2)
+            limits = {f->edt_min->text(), f->edt_max->text(), f->edt_lansia->text()};
+        return core::rowStyle(kind, values, q->recordCount() > 0, limits);
+    };
+}
+
+// Copies the current row into the screen: it becomes the current ticket.
+void selectRow(TFLayarClient& s, const platform::Query& q) {
+    s.lbl_NamaPasien = q.field(QStringLiteral("nama"));
+    s.lbl_NoIndexPasien = q.field(QStringLiteral("id"));
+    s.lbl_nourut = q.field(QStringLiteral("nourut"));
+    s.DisplayNomor->setText(q.field(QStringLiteral("kode")));
+    s.EDPilihNo = q.field(QStringLiteral("nourut"));
+}
+
+// The referral dialog starts from the row last clicked.
+void fillReferral(TFLayarClient& s, const platform::Query& q) {
+    if (Tfrm_rujuk* r = s.app().frm_rujuk) {
+        r->edt_noIndex->setText(q.field(QStringLiteral("id")));
+        r->edt_namapasien->setText(q.field(QStringLiteral("nama")));
+        r->edt_noantrian->setText(q.field(QStringLiteral("kode")));
+        r->edt_namapoliasal->setText(s.Edit4);
+    }
+}
+
+// Reruns a dataset's statement, keeping its rows when the statement fails.
+void refreshKeepingRow(platform::Query& q) {
+    const int row = q.recNo();
+    q.openWith(q.sql());
+    if (row < q.recordCount())
+        q.moveTo(row);
+}
+
+} // namespace
+
+void TFLayarClient::buildLists() {
+    const bool details = app().traits().listsShowPatientDetails;
+    VolgaDBGrid1->setDataset(ZQuery1, clinicColumns(details));
+    VolgaDBGrid2->setDataset(ZQuery5, registrationColumns(details));
+    VolgaDBGrid3->setDataset(ZQuery6, pharmacyColumns(details));
+    dbgrdVolgaDBGrid4->setDataset(ZQuery7, cashierColumns(details));
+
+    for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3}) {
+        QPalette pal = g->palette();
+        pal.setColor(QPalette::HighlightedText, Qt::red);
+        g->setPalette(pal);
+        g->verticalHeader()->setVisible(false);
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint& pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
+    }
+    attachRowColours(*this, VolgaDBGrid1, GridKind::Clinic);
+    attachRowColours(*this, VolgaDBGrid2, GridKind::Registration);
+    attachRowColours(*this, VolgaDBGrid3, GridKind::Pharmacy);
+    attachRowColours(*this, dbgrdVolgaDBGrid4, GridKind::Cashier);
+
+    // The cashier grid: action buttons in column 0 instead of the popup menu.
+    dbgrdVolgaDBGrid4->ActionColumn = 0;
+    dbgrdVolgaDBGrid4->setColumnWidth(0, 55);
+    dbgrdVolgaDBGrid4->FirstActionImage = callImage();
+    dbgrdVolgaDBGrid4->SecondActionImage = absentImage();
+    dbgrdVolgaDBGrid4->SetRowHeight(32);
+    dbgrdVolgaDBGrid4->OnActionClick = [this](TDBGrid*, int button) {
+        platform::runGuarded(dialogs(), [this, button] { dbgrdVolgaDBGrid4ActionClick(button); });
+    };
+}
+
+void TFLayarClient::bindListHandlers() {
+    on(chk_tampil, &QCheckBox::toggled, [this] { chk_tampilClick(); });
+    on(RzRadioButton1, &QRadioButton::toggled, [this] {
+        if (RzRadioButton1->isChecked())
+            RzRadioButton1Click();
+    });
+    on(RzRadioButton2, &QRadioButton::toggled, [this] {
+        if (RzRadioButton2->isChecked())
+            RzRadioButton2Click();
+    });
+
+    on(VolgaDBGrid1, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid1CellClick(); });
+    on(VolgaDBGrid2, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid2CellClick(); });
+    on(VolgaDBGrid3, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid3CellClick(); });
+    on(dbgrdVolgaDBGrid4, &platform::DataGrid::rowClicked, [this] { dbgrdVolgaDBGrid4CellClick(); });
+    const auto onColumnEnter = [this](platform::DataGrid* grid, void (TFLayarClient::*handler)()) {
+        // Only a move between columns counts, not the reset when a list reopens.
+        connect(grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+                [this, handler](const QModelIndex& current, const QModelIndex& previous) {
+                    if (current.isValid() && previous.isValid())
+                        platform::runGuarded(dialogs(), [this, handler] { (this->*handler)(); });
+                });
+    };
+    onColumnEnter(VolgaDBGrid1, &TFLayarClient::VolgaDBGrid1ColEnter);
+    onColumnEnter(VolgaDBGrid2, &TFLayarClient::VolgaDBGrid2ColEnter);
+    onColumnEnter(VolgaDBGrid3, &TFLayarClient::VolgaDBGrid3CellClick);
+    onColumnEnter(dbgrdVolgaDBGrid4, &TFLayarClient::dbgrdVolgaDBGrid4CellClick);
+    // A double click calls the row it selected; the call runs even while the
+    // call button is disabled.
+    for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3})
+        on(g, &platform::DataGrid::rowDoubleClicked, [this] { BitUlangClick(); });
+
+    connect(edt_cari, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int pos = edt_cari->cursorPosition();
+        edt_cari->setText(upper);
+        edt_cari->setCursorPosition(pos);
+    });
+    on(edt_cari, &QLineEdit::returnPressed, [this] { edt_cariKeyPress(QChar(13)); });
+    on(btn_cari, &QPushButton::clicked, [this] { btn_cariClick(); });
+}
+
+void TFLayarClient::Button5Click() {
+    const core::EditionTraits& t = app().traits();
+    const QString kind = EDLoket->text();
+    const core::ListKind list = core::listKindOf(kind);
+    const GridKind gridKind = core::gridOf(list);
+    const bool onlyCalled = chk_tampil->isChecked();
+    if (list == core::ListKind::Clinic) {
+        chk_tampil->setText(onlyCalled ? QStringLiteral("Tidak Semua") : QStringLiteral("Semua"));
+        app().settings().write(QStringLiteral("Tampil"), QStringLiteral("Semua"),
+                               onlyCalled ? QStringLiteral("Tidak") : QStringLiteral("Ya"));
+    }
+    const QString statement = core::listStatement(app().connection(), kind, lbl_date, onlyCalled, t);
+    if (list == core::ListKind::Clinic && t.clinicListTraceFiles)
+        platform::writeTraceFile(core::clinicListTraceFile(onlyCalled), statement);
+
+    platform::DataGrid* grid = gridOf(*this, gridKind);
+    grid->dataset()->openWith(statement);
+    for (platform::DataGrid* g :
+         {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3, static_cast<platform::DataGrid*>(dbgrdVolgaDBGrid4)})
+        g->setVisible(g == grid);
+
+    const auto items = core::popupVisibility(gridKind, onlyCalled);
+    for (QAction* a : PopupMenu1->actions())
+        for (const auto& [name, visible] : items)
+            if (a->objectName() == name)
+                a->setVisible(visible);
+    RzBitBtn3->setEnabled(core::detailsButtonEnabled(gridKind));
+    if (t.listEnablesRegistrationButtons) {
+        RzBitBtn6->setEnabled(core::registrationButtonsEnabled(gridKind));
+        RzBitBtn7->setEnabled(core::registrationButtonsEnabled(gridKind));
+    }
+
+    // A waiting first row becomes the current ticket.
+    const platform::DatasetModel* model = grid->datasetModel();
+    const platform::Query* q = grid->dataset();
+    if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum) {
+        EDPilihNo = q->field(QStringLiteral("nourut"));
+        DisplayNomor->setText(q->field(QStringLiteral("kode")));
+    }
+}
+
+void TFLayarClient::Button7Click() {
+    Button5Click();
+    refreshKeepingRow(*gridOf(*this, core::gridOf(core::listKindOf(EDLoket->text())))->dataset());
+}
+
+void TFLayarClient::chk_tampilClick() {
+    chk_tampil->setText(chk_tampil->isChecked() ? QStringLiteral("Tidak Semua") : QStringLiteral("Semua"));
+    Button5Click();
+}
+
+void TFLayarClient::RzRadioButton1Click() {
+    chk_tampil->setChecked(true);
+}
+
+void TFLayarClient::RzRadioButton2Click() {
+    chk_tampil->setChecked(false);
+}
+
+void TFLayarClient::VolgaDBGrid1CellClick() {
+    selectRow(*this, *ZQuery1);
+    fillReferral(*this, *ZQuery1);
+}
+
+void TFLayarClient::VolgaDBGrid1ColEnter() {
+    selectRow(*this, *ZQuery1);
+}
+
+void TFLayarClient::VolgaDBGrid2CellClick() {
+    VolgaDBGrid2ColEnter();
+    if (Tfrm_namapasien* n = app().frm_namapasien)
+        n->lbl_kodeantrian = ZQuery5->field(QStringLiteral("kode_poli"));
+    fillReferral(*this, *ZQuery5);
+}
+
+void TFLayarClient::VolgaDBGrid2ColEnter() {
+    selectRow(*this, *ZQuery5);
+    Label8 = ZQuery5->field(QStringLiteral("kode_poli"));
+}
+
+void TFLayarClient::VolgaDBGrid3CellClick() {
+    selectRow(*this, *ZQuery6);
+}
+
+void TFLayarClient::dbgrdVolgaDBGrid4CellClick() {
+    selectRow(*this, *ZQuery7);
+    lbl_poli = ZQuery7->field(QStringLiteral("poli"));
+}
+
+void TFLayarClient::btn_cariClick() {
+    const QString text = edt_cari->text();
+    if (text.isEmpty()) {
+        btn_refreshClick();
+        return;
+    }
+    const QString kind = EDLoket->text();
+    const bool onlyCalled = chk_tampil->isChecked();
+    platform::Query* q = ZQuery1;
+    if (kind == core::kPharmacy)
+        q = ZQuery6;
+    else if (kind == core::kCashier)
+        q = ZQuery7;
+    else if (kind == core::kRegistration)
+        q = ZQuery5;
+    else
+        chk_tampil->setText(onlyCalled ? QStringLiteral("Tidak Semua") : QStringLiteral("Semua"));
+    q->openWith(core::searchStatement(app().connection(), kind, lbl_date, text, onlyCalled, app().traits()));
+}
+
+void TFLayarClient::edt_cariKeyPress(QChar key) {
+    if (key == QChar(13))
+        btn_cariClick();
+}

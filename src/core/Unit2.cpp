@@ -41,7 +41,8 @@ TForm2::TForm2(core::App& app) : core::Form(app, QStringLiteral("Form2")) {
     edt_user = addField(grid, 2, 0, QStringLiteral("Username DB"), QStringLiteral("edt_user"));
     edt_password = addField(grid, 3, 0, QStringLiteral("Password DB"), QStringLiteral("edt_password"));
     edt_port = addField(grid, 4, 0, QStringLiteral("Port DB"), QStringLiteral("edt_port"));
-    edt_namadatabase = addField(grid, 5, 0, QStringLiteral("Nama Database"), QStringLiteral("edt_namadatabase"));
+    edt_namadatabase =
+        addField(grid, 5, 0, QStringLiteral("Nama Database"), QStringLiteral("edt_namadatabase"));
     edt_hostname1 = addField(grid, 1, 2, QStringLiteral("Hostname/IP DB"), QStringLiteral("edt_hostname1"));
     edt_user1 = addField(grid, 2, 2, QStringLiteral("Username DB"), QStringLiteral("edt_user1"));
     edt_password1 = addField(grid, 3, 2, QStringLiteral("Password DB"), QStringLiteral("edt_password1"));
@@ -95,7 +96,8 @@ TForm2::TForm2(core::App& app) : core::Form(app, QStringLiteral("Form2")) {
     };
     ZQuery1 = makeQuery(QStringLiteral("ZQuery1"),
                         QStringLiteral("select unit,id from units_antrian where aktif=1 order by unit asc"));
-    ZQuery2 = makeQuery(QStringLiteral("ZQuery2"), QStringLiteral("SELECT id FROM units_antrian WHERE unit=:unit"));
+    ZQuery2 =
+        makeQuery(QStringLiteral("ZQuery2"), QStringLiteral("SELECT id FROM units_antrian WHERE unit=:unit"));
     ZQuery3 = makeQuery(QStringLiteral("ZQuery3"), QString());
     ZQuery4 = makeQuery(QStringLiteral("ZQuery4"), QString());
     ZQuery5 = makeQuery(QStringLiteral("ZQuery5"), QString());
@@ -212,9 +214,13 @@ void TForm2::btn_simpanClick() {
     app().restart();
 }
 
-void TForm2::btn_tutupClick() { closeForm(); }
+void TForm2::btn_tutupClick() {
+    closeForm();
+}
 
-void TForm2::SpeedButton1Click() { dialogs().showModal(*app().frm_settingjam); }
+void TForm2::SpeedButton1Click() {
+    dialogs().showModal(*app().frm_settingjam);
+}
 
 bool TForm2::edt_portKeyPress(QChar key) {
     const char16_t k = key.unicode();

@@ -47,7 +47,8 @@ Tfrm_settingjam::Tfrm_settingjam(core::App& app) : core::Form(app, QStringLitera
     holidaysEditor->openTable();
 }
 
-void Tfrm_settingjam::bindEditing(platform::DataGrid* grid, platform::TableEditor* editor, bool markHolidayEdits) {
+void Tfrm_settingjam::bindEditing(platform::DataGrid* grid, platform::TableEditor* editor,
+                                  bool markHolidayEdits) {
     grid->setEditable(true);
     // Edits stay in the row until the grid leaves it, then the row is posted.
     grid->datasetModel()->storeValue = [editor](int row, const QString& field, const QString& value) {

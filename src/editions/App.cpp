@@ -1,6 +1,6 @@
 #include "core/App.h"
-#include "core/U_modul.h"
 #include "core/ULayarClient.h"
+#include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
 #include "forms/FCariPasien.h"
@@ -44,8 +44,7 @@ App::~App() {
         m_objects.pop_back();
 }
 
-template <typename T>
-T* App::create(T*& slot) {
+template <typename T> T* App::create(T*& slot) {
     auto object = std::make_unique<T>(*this);
     slot = object.get();
     m_creationOrder << QString::fromLatin1(T::staticMetaObject.className());
@@ -118,7 +117,16 @@ void App::showMainWindow() {
     FLayarClient->showMaximized();
 }
 
-platform::Connection& App::connection() const { return *Form2->ZConnection1; }
+QString App::startupFailureMessage(const QString& reason) const {
+    const QString host = m_settings.read(QStringLiteral("db"), QStringLiteral("host"));
+    const QString port = m_settings.read(QStringLiteral("db"), QStringLiteral("port"));
+    return QStringLiteral("Tidak dapat terhubung ke database di host \"%1\" port \"%2\".\n\n%3")
+        .arg(host, port, reason);
+}
+
+platform::Connection& App::connection() const {
+    return *Form2->ZConnection1;
+}
 
 void App::terminate() {
     if (m_terminated)

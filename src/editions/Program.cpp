@@ -6,18 +6,6 @@
 
 namespace editions {
 
-namespace {
-
-// A start-up that cannot reach the database ends with the server named.
-QString startupFailureText(const core::App& app, const QString& reason) {
-    const QString host = app.settings().read(QStringLiteral("db"), QStringLiteral("host"));
-    const QString port = app.settings().read(QStringLiteral("db"), QStringLiteral("port"));
-    return QStringLiteral("Tidak dapat terhubung ke database di host \"%1\" port \"%2\".\n\n%3")
-        .arg(host, port, reason);
-}
-
-} // namespace
-
 int runProgram(core::Deliverable deliverable, int argc, char** argv) {
     QApplication application(argc, argv);
     const core::EditionTraits& traits = core::traitsOf(deliverable);
@@ -33,7 +21,7 @@ int runProgram(core::Deliverable deliverable, int argc, char** argv) {
     try {
         app.createForms();
     } catch (const platform::AppError& e) {
-        dialogs.message(startupFailureText(app, e.text()), platform::MsgKind::Error, platform::Ok);
+        dialogs.message(app.startupFailureMessage(e.text()), platform::MsgKind::Error, platform::Ok);
         return 1;
     }
     if (app.terminated())

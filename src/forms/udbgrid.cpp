@@ -11,7 +11,8 @@ class ActionCellDelegate : public QStyledItemDelegate {
 public:
     explicit ActionCellDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         if (index.column() == m_grid->ActionColumn)
             m_grid->paintActionCell(painter, option.rect);
@@ -40,7 +41,9 @@ TDBGrid::TDBGrid(QWidget* parent) : platform::DataGrid(parent) {
     horizontalHeader()->viewport()->installEventFilter(this);
 }
 
-void TDBGrid::SetRowHeight(int pixels) { verticalHeader()->setDefaultSectionSize(pixels); }
+void TDBGrid::SetRowHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(pixels);
+}
 
 void TDBGrid::paintActionCell(QPainter* painter, const QRect& cell) {
     // Right is exclusive (left + width); every row shares the column's range.

@@ -1,5 +1,6 @@
 #include "registration/u_RegInputAntrian.h"
 
-Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app) : core::Form(app, QStringLiteral("frm_RegInputAntrian")) {
+Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app)
+    : core::Form(app, QStringLiteral("frm_RegInputAntrian")) {
     setWindowTitle(QStringLiteral("Registrasi Antrian"));
 }

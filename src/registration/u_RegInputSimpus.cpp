@@ -1,5 +1,6 @@
 #include "registration/u_RegInputSimpus.h"
 
-Tfrm_RegInputSimpus::Tfrm_RegInputSimpus(core::App& app) : core::Form(app, QStringLiteral("frm_RegInputSimpus")) {
+Tfrm_RegInputSimpus::Tfrm_RegInputSimpus(core::App& app)
+    : core::Form(app, QStringLiteral("frm_RegInputSimpus")) {
     setWindowTitle(QStringLiteral("Registrasi Simpus"));
 }

@@ -21,8 +21,8 @@ struct RemapCase {
 
 TEST(ServicePointRemapping, EveryFixedIdAndAClinic) {
     const RemapCase cases[] = {
-        {"97", "97", "97", true, false}, {"94", "97", "97", true, true},  {"98", "98", "98", true, false},
-        {"95", "98", "98", true, true},  {"99", "99", "99", true, false}, {"96", "99", "99", true, true},
+        {"97", "97", "97", true, false}, {"94", "97", "97", true, true},   {"98", "98", "98", true, false},
+        {"95", "98", "98", true, true},  {"99", "99", "99", true, false},  {"96", "99", "99", true, true},
         {"88", "99", "99", true, true},  {"91", "91", "91", false, false}, {"90", "90", "01", true, true},
         {"89", "89", "01", true, true},  {"12", "12", "12", false, false}, {"", "", "", false, false},
     };
@@ -42,11 +42,14 @@ TEST(ServicePointRemapping, EveryFixedIdAndAClinic) {
 class CallerStartup : public testing_support::AppFixture {
 protected:
     void SetUp() override {
-        db.exec(QStringLiteral("insert into units_antrian (id, unit, aktif) values (99,'Pendaftaran',1),"
-                               "(98,'Kasir',1),(95,'Kasir 2',1),(97,'Obat',1),(12,'Poli Umum',1),(13,'Poli Gigi',0)"));
-        db.exec(QStringLiteral("insert into units (id, unit, aktif) values (12,'Poli Umum',1),(99,'Pendaftaran',1)"));
-        db.exec(QStringLiteral("insert into workers (id, nama, jabatan, aktif) values (1,'dr. Sari','Dokter',1),"
-                               "(2,'Budi','Perawat',1),(3,'Lama','Bidan',0)"));
+        db.exec(QStringLiteral(
+            "insert into units_antrian (id, unit, aktif) values (99,'Pendaftaran',1),"
+            "(98,'Kasir',1),(95,'Kasir 2',1),(97,'Obat',1),(12,'Poli Umum',1),(13,'Poli Gigi',0)"));
+        db.exec(QStringLiteral(
+            "insert into units (id, unit, aktif) values (12,'Poli Umum',1),(99,'Pendaftaran',1)"));
+        db.exec(
+            QStringLiteral("insert into workers (id, nama, jabatan, aktif) values (1,'dr. Sari','Dokter',1),"
+                           "(2,'Budi','Perawat',1),(3,'Lama','Bidan',0)"));
         QFile notes(workPath(QStringLiteral("noted sederhana.txt")));
         notes.open(QIODevice::WriteOnly);
         notes.write("baris satu\r\nbaris dua\r\n");
@@ -153,7 +156,8 @@ TEST_F(CallerStartup, ServerDateAndTime) {
     makeApp();
     screen().btn_serverClick();
     EXPECT_EQ(screen().Lbl_tanggal, db.scalar(QStringLiteral("select date_format(now(),'%d-%m-%Y')")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ \\d\\d:\\d\\d:\\d\\d$")).match(screen().LblJam).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ \\d\\d:\\d\\d:\\d\\d$")).match(screen().LblJam).hasMatch())
         << screen().LblJam.toStdString();
 }
 

@@ -8,7 +8,8 @@ namespace {
 class HoursForm : public testing_support::AppFixture {
 protected:
     void SetUp() override {
-        db.exec(QStringLiteral("insert into units (id, unit, aktif) values ('1','Poli Umum','1'),('2','Poli Gigi','1')"));
+        db.exec(QStringLiteral(
+            "insert into units (id, unit, aktif) values ('1','Poli Umum','1'),('2','Poli Gigi','1')"));
         db.exec(QStringLiteral("insert into finger_waktu (UnitID, JamBuka, JamTutup) values "
                                "('1','07:30:00','12:00:00'),('77','08:00:00','11:00:00')"));
         db.exec(QStringLiteral("insert into finger_libur (id, Tanggal, Keterangan, flag) values "
@@ -28,17 +29,19 @@ protected:
 TEST_F(HoursForm, ClinicNameIsLookedUpAndEmptyWhenNoUnitMatches) {
     EXPECT_EQ(form().clinicName(rowOf(form().ZTable1, QStringLiteral("UnitID"), QStringLiteral("1"))),
               QStringLiteral("Poli Umum"));
-    EXPECT_EQ(form().clinicName(rowOf(form().ZTable1, QStringLiteral("UnitID"), QStringLiteral("77"))), QString());
+    EXPECT_EQ(form().clinicName(rowOf(form().ZTable1, QStringLiteral("UnitID"), QStringLiteral("77"))),
+              QString());
 }
 
 TEST_F(HoursForm, EditingAHolidayEmptiesItsNoteAndMarksItBelum) {
     const int row = rowOf(form().ZTable3, QStringLiteral("id"), QStringLiteral("1"));
     form().ZTable3AfterEdit(row);
     EXPECT_EQ(form().ZTable3->value(row, QStringLiteral("Keterangan")), QString());
-    form().DBGrid2->datasetModel()->setData(form().DBGrid2->model()->index(row, 1), QStringLiteral("2026-12-26"),
-                                            Qt::EditRole);
+    form().DBGrid2->datasetModel()->setData(form().DBGrid2->model()->index(row, 1),
+                                            QStringLiteral("2026-12-26"), Qt::EditRole);
     // Still in edit mode: nothing stored yet.
-    EXPECT_EQ(db.scalar(QStringLiteral("select Keterangan from finger_libur where id=1")), QStringLiteral("Natal"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select Keterangan from finger_libur where id=1")),
+              QStringLiteral("Natal"));
     form().holidaysEditor->post(row);
     EXPECT_EQ(db.rows(QStringLiteral("select Tanggal, Keterangan, flag from finger_libur where id=1")),
               QStringList{QStringLiteral("2026-12-26||Belum")});
@@ -47,8 +50,8 @@ TEST_F(HoursForm, EditingAHolidayEmptiesItsNoteAndMarksItBelum) {
 TEST_F(HoursForm, TypingANoteAfterTheEditStartKeepsWhatWasTyped) {
     const int row = rowOf(form().ZTable3, QStringLiteral("id"), QStringLiteral("1"));
     form().ZTable3AfterEdit(row);
-    form().DBGrid2->datasetModel()->setData(form().DBGrid2->model()->index(row, 2), QStringLiteral("Hari Natal"),
-                                            Qt::EditRole);
+    form().DBGrid2->datasetModel()->setData(form().DBGrid2->model()->index(row, 2),
+                                            QStringLiteral("Hari Natal"), Qt::EditRole);
     form().ZTable3AfterEdit(row); // another cell of the same row: still the same edit
     form().holidaysEditor->post(row);
     EXPECT_EQ(db.rows(QStringLiteral("select Keterangan, flag from finger_libur where id=1")),
@@ -74,8 +77,8 @@ TEST_F(HoursForm, InsertedHolidayIsNotMarkedAndCancelRestoresARow) {
 
 TEST_F(HoursForm, HoursAreEditedInPlaceWithHostileText) {
     const int row = rowOf(form().ZTable1, QStringLiteral("UnitID"), QStringLiteral("1"));
-    form().DBGrid1->datasetModel()->setData(form().DBGrid1->model()->index(row, 2), QStringLiteral("08:00:00"),
-                                            Qt::EditRole);
+    form().DBGrid1->datasetModel()->setData(form().DBGrid1->model()->index(row, 2),
+                                            QStringLiteral("08:00:00"), Qt::EditRole);
     form().hoursEditor->post(row);
     EXPECT_EQ(db.scalar(QStringLiteral("select JamBuka from finger_waktu where UnitID='1'")),
               QStringLiteral("08:00:00"));

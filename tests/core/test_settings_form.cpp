@@ -106,7 +106,8 @@ TEST_F(SettingsForm, SaveWhileDisconnectedTriesTheNewValuesAndRestartsAnyway) {
     app->connection().disconnect();
     form().btn_simpan->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Periksa Kembali Koneksi Database")});
-    EXPECT_EQ(settings().read(QStringLiteral("db"), QStringLiteral("password")), QStringLiteral("not-the-password"));
+    EXPECT_EQ(settings().read(QStringLiteral("db"), QStringLiteral("password")),
+              QStringLiteral("not-the-password"));
     EXPECT_EQ(startedInstances, 1);
     EXPECT_EQ(quitCount, 1);
 }
@@ -116,8 +117,8 @@ TEST_F(SettingsForm, PortKeyFilterAcceptsDigitsAndEditingKeysOnly) {
         QChar key;
         bool accepted;
     };
-    const KeyCase cases[] = {{u'0', true},  {u'9', true},  {QChar(8), true}, {QChar(10), true},
-                             {QChar(13), true}, {u'a', false}, {u'-', false},  {u' ', false}};
+    const KeyCase cases[] = {{u'0', true},      {u'9', true},  {QChar(8), true}, {QChar(10), true},
+                             {QChar(13), true}, {u'a', false}, {u'-', false},    {u' ', false}};
     for (const KeyCase& c : cases) {
         dialogs.clear();
         EXPECT_EQ(form().edt_portKeyPress(c.key), c.accepted) << int(c.key.unicode());

@@ -1,6 +1,6 @@
 #include "core/App.h"
-#include "core/U_modul.h"
 #include "core/ULayarClient.h"
+#include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "platform/db/DatabaseError.h"
 #include "support/AppFixture.h"
@@ -13,17 +13,36 @@ namespace {
 
 class Startup : public testing_support::AppFixture {};
 
-const QStringList kRegistrationSet = {
-    "TFLayarClient", "TForm2", "Tfrm_konvert", "Tfrm_backup", "Tfrm_restore", "Tfrm_rujuk",
-    "Tfrm_namapasien", "Tfrm_tracer", "Tfrm_KeteranganBiasa", "Tfrm_KeteranganKhusus", "TFormCari",
-    "TFrm_daftar_rincian_pasien", "Tfrm_RegInputAntrian", "TModul1", "TFormHasilCari", "Tfrm_cetakbasic",
-    "Tfrm_cetakmedium", "Tfrm_resepKosong", "Tfrm_inputpasien", "Tfrm_settingjam", "Tfrm_RegInbox",
-    "Tfrm_RegInputSimpus", "TFrm_daftar_pasien"};
-const QStringList kSmallSet = {
-    "TFLayarClient", "TForm2", "Tfrm_konvert", "Tfrm_backup", "Tfrm_restore", "Tfrm_rujuk",
-    "Tfrm_namapasien", "Tfrm_tracer", "Tfrm_KeteranganBiasa", "Tfrm_KeteranganKhusus", "TFormCari",
-    "TFrm_daftar_pasien", "Tfrm_RegInputSimpus", "TModul1", "TFormHasilCari", "Tfrm_cetakbasic",
-    "Tfrm_cetakmedium", "Tfrm_resepKosong", "Tfrm_inputpasien", "Tfrm_settingjam", "Tfrm_RegInbox"};
+const QStringList kRegistrationSet = {"TFLayarClient",
+                                      "TForm2",
+                                      "Tfrm_konvert",
+                                      "Tfrm_backup",
+                                      "Tfrm_restore",
+                                      "Tfrm_rujuk",
+                                      "Tfrm_namapasien",
+                                      "Tfrm_tracer",
+                                      "Tfrm_KeteranganBiasa",
+                                      "Tfrm_KeteranganKhusus",
+                                      "TFormCari",
+                                      "TFrm_daftar_rincian_pasien",
+                                      "Tfrm_RegInputAntrian",
+                                      "TModul1",
+                                      "TFormHasilCari",
+                                      "Tfrm_cetakbasic",
+                                      "Tfrm_cetakmedium",
+                                      "Tfrm_resepKosong",
+                                      "Tfrm_inputpasien",
+                                      "Tfrm_settingjam",
+                                      "Tfrm_RegInbox",
+                                      "Tfrm_RegInputSimpus",
+                                      "TFrm_daftar_pasien"};
+const QStringList kSmallSet = {"TFLayarClient",         "TForm2",           "Tfrm_konvert",
+                               "Tfrm_backup",           "Tfrm_restore",     "Tfrm_rujuk",
+                               "Tfrm_namapasien",       "Tfrm_tracer",      "Tfrm_KeteranganBiasa",
+                               "Tfrm_KeteranganKhusus", "TFormCari",        "TFrm_daftar_pasien",
+                               "Tfrm_RegInputSimpus",   "TModul1",          "TFormHasilCari",
+                               "Tfrm_cetakbasic",       "Tfrm_cetakmedium", "Tfrm_resepKosong",
+                               "Tfrm_inputpasien",      "Tfrm_settingjam",  "Tfrm_RegInbox"};
 
 struct EditionCase {
     Deliverable deliverable;
@@ -74,13 +93,19 @@ TEST_F(Startup, MissingSettingsFileStopsStartupWithTheConversionError) {
 }
 
 TEST_F(Startup, UnreachableServerStopsStartupWithTheServersReason) {
-    core::AppSettings(settingsPath()).write(QStringLiteral("db"), QStringLiteral("port"), QStringLiteral("1"));
+    core::AppSettings(settingsPath())
+        .write(QStringLiteral("db"), QStringLiteral("port"), QStringLiteral("1"));
     core::App& a = makeApp(Deliverable::TandroReg_u3_2024, false);
     try {
         a.createForms();
         FAIL() << "expected a connection error";
     } catch (const platform::DatabaseError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("SQL Error: ")));
+        const QString message = a.startupFailureMessage(e.text());
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("host \"") + db.server().host + QStringLiteral("\" port \"1\"")));
+        EXPECT_TRUE(message.endsWith(e.text()));
+        EXPECT_FALSE(message.contains(db.server().password));
     }
 }
 

@@ -40,7 +40,8 @@ TEST_F(IniFileTest, NamesMatchWithoutCaseAndTheFirstWriteKeepsItsCase) {
     ini.writeString(QStringLiteral("POLI"), QStringLiteral("Nama"), QStringLiteral("Poli Umum"));
     ini.writeString(QStringLiteral("Poli"), QStringLiteral("nama"), QStringLiteral("Kasir"));
     ini.writeString(QStringLiteral("poli"), QStringLiteral("id"), QStringLiteral("98"));
-    EXPECT_EQ(ini.readString(QStringLiteral("Poli"), QStringLiteral("NAMA"), QString()), QStringLiteral("Kasir"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Poli"), QStringLiteral("NAMA"), QString()),
+              QStringLiteral("Kasir"));
     EXPECT_EQ(contents(), QStringLiteral("[POLI]\r\nNama=Kasir\r\nid=98\r\n"));
 }
 
@@ -49,7 +50,8 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceAndKeepOtherSections) {
     IniFile ini(path());
     ini.writeString(QStringLiteral("db"), QStringLiteral("Port"), QStringLiteral("3306"));
     IniFile other(path()); // a second reader sees the value without any cache
-    EXPECT_EQ(other.readString(QStringLiteral("DB"), QStringLiteral("port"), QString()), QStringLiteral("3306"));
+    EXPECT_EQ(other.readString(QStringLiteral("DB"), QStringLiteral("port"), QString()),
+              QStringLiteral("3306"));
     EXPECT_EQ(other.readString(QStringLiteral("tv"), QStringLiteral("DISPLAY"), QString()),
               QStringLiteral("Display TV 2"));
     EXPECT_TRUE(contents().startsWith(QStringLiteral("[db]\r\nhost=a\r\nPort=3306\r\n")));

@@ -26,39 +26,71 @@ TEST_P(SqlTextCases, BuildsEscapedText) {
     std::initializer_list<QString> none{};
     QString built;
     switch (c.values.size()) {
-    case 0: built = sqlText(closed, c.templ, none, c.letterCase); break;
-    case 1: built = sqlText(closed, c.templ, {c.values[0]}, c.letterCase); break;
-    default: built = sqlText(closed, c.templ, {c.values[0], c.values[1]}, c.letterCase); break;
+    case 0:
+        built = sqlText(closed, c.templ, none, c.letterCase);
+        break;
+    case 1:
+        built = sqlText(closed, c.templ, {c.values[0]}, c.letterCase);
+        break;
+    default:
+        built = sqlText(closed, c.templ, {c.values[0], c.values[1]}, c.letterCase);
+        break;
     }
     EXPECT_EQ(built, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Builder, SqlTextCases,
-    ::testing::Values(
-        BuildCase{"plain", QStringLiteral("select * from t where a=\"%1\""), {QStringLiteral("A001")},
-                  SqlCase::Keep, QStringLiteral("select * from t where a=\"A001\"")},
-        BuildCase{"doubleQuote", QStringLiteral("a=\"%1\""), {QStringLiteral("x\" or \"1\"=\"1")}, SqlCase::Keep,
-                  QStringLiteral("a=\"x\\\" or \\\"1\\\"=\\\"1\"")},
-        BuildCase{"singleQuote", QStringLiteral("a='%1'"), {QStringLiteral("O'Neil")}, SqlCase::Keep,
-                  QStringLiteral("a='O\\'Neil'")},
-        BuildCase{"backslash", QStringLiteral("a=\"%1\""), {QStringLiteral("C:\\x\\")}, SqlCase::Keep,
-                  QStringLiteral("a=\"C:\\\\x\\\\\"")},
-        BuildCase{"nul", QStringLiteral("a=\"%1\""), {QString(QChar(0)) + QStringLiteral("z")}, SqlCase::Keep,
-                  QStringLiteral("a=\"\\0z\"")},
-        BuildCase{"nonAscii", QStringLiteral("a=\"%1\""), {QStringLiteral("Ñoño – ü")}, SqlCase::Keep,
-                  QStringLiteral("a=\"Ñoño – ü\"")},
-        BuildCase{"lowerWhole", QStringLiteral("UPDATE T SET Status=\"Sudah\" WHERE Kode=\"%1\""),
-                  {QStringLiteral("A'001")}, SqlCase::Lower,
-                  QStringLiteral("update t set status=\"sudah\" where kode=\"a\\'001\"")},
-        BuildCase{"percentKept", QStringLiteral("date_format(now(), \"%Y-%m-%d\") like \"%1%\""),
-                  {QStringLiteral("2026-12-12")}, SqlCase::Keep,
-                  QStringLiteral("date_format(now(), \"%Y-%m-%d\") like \"2026-12-12%\"")},
-        BuildCase{"valueNotRescanned", QStringLiteral("a=\"%1\" and b=\"%2\""),
-                  {QStringLiteral("%2"), QStringLiteral("x")}, SqlCase::Keep,
-                  QStringLiteral("a=\"%2\" and b=\"x\"")},
-        BuildCase{"literalPercent", QStringLiteral("like \"%%1\""), {}, SqlCase::Keep,
-                  QStringLiteral("like \"%1\"")}),
+    ::testing::Values(BuildCase{"plain",
+                                QStringLiteral("select * from t where a=\"%1\""),
+                                {QStringLiteral("A001")},
+                                SqlCase::Keep,
+                                QStringLiteral("select * from t where a=\"A001\"")},
+                      BuildCase{"doubleQuote",
+                                QStringLiteral("a=\"%1\""),
+                                {QStringLiteral("x\" or \"1\"=\"1")},
+                                SqlCase::Keep,
+                                QStringLiteral("a=\"x\\\" or \\\"1\\\"=\\\"1\"")},
+                      BuildCase{"singleQuote",
+                                QStringLiteral("a='%1'"),
+                                {QStringLiteral("O'Neil")},
+                                SqlCase::Keep,
+                                QStringLiteral("a='O\\'Neil'")},
+                      BuildCase{"backslash",
+                                QStringLiteral("a=\"%1\""),
+                                {QStringLiteral("C:\\x\\")},
+                                SqlCase::Keep,
+                                QStringLiteral("a=\"C:\\\\x\\\\\"")},
+                      BuildCase{"nul",
+                                QStringLiteral("a=\"%1\""),
+                                {QString(QChar(0)) + QStringLiteral("z")},
+                                SqlCase::Keep,
+                                QStringLiteral("a=\"\\0z\"")},
+                      BuildCase{"nonAscii",
+                                QStringLiteral("a=\"%1\""),
+                                {QStringLiteral("Ñoño – ü")},
+                                SqlCase::Keep,
+                                QStringLiteral("a=\"Ñoño – ü\"")},
+                      BuildCase{"lowerWhole",
+                                QStringLiteral("UPDATE T SET Status=\"Sudah\" WHERE Kode=\"%1\""),
+                                {QStringLiteral("A'001")},
+                                SqlCase::Lower,
+                                QStringLiteral("update t set status=\"sudah\" where kode=\"a\\'001\"")},
+                      BuildCase{"percentKept",
+                                QStringLiteral("date_format(now(), \"%Y-%m-%d\") like \"%1%\""),
+                                {QStringLiteral("2026-12-12")},
+                                SqlCase::Keep,
+                                QStringLiteral("date_format(now(), \"%Y-%m-%d\") like \"2026-12-12%\"")},
+                      BuildCase{"valueNotRescanned",
+                                QStringLiteral("a=\"%1\" and b=\"%2\""),
+                                {QStringLiteral("%2"), QStringLiteral("x")},
+                                SqlCase::Keep,
+                                QStringLiteral("a=\"%2\" and b=\"x\"")},
+                      BuildCase{"literalPercent",
+                                QStringLiteral("like \"%%1\""),
+                                {},
+                                SqlCase::Keep,
+                                QStringLiteral("like \"%1\"")}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 
 class ServerSql : public ::testing::Test {
@@ -72,7 +104,8 @@ protected:
         conn.password = db.server().password;
         conn.database = db.name();
         conn.connect();
-        conn.execute(QStringLiteral("create table probe (id int auto_increment primary key, v text, d date)"));
+        conn.execute(
+            QStringLiteral("create table probe (id int auto_increment primary key, v text, d date)"));
     }
 };
 
@@ -138,7 +171,8 @@ TEST_F(ServerSql, ClosedConnectionReopensThroughBeforeConnect) {
 TEST(Conversion, StrictIntegers) {
     EXPECT_EQ(toInt(QStringLiteral("3306")), 3306);
     EXPECT_EQ(toInt(QStringLiteral("-5")), -5);
-    for (const QString& bad : {QString(), QStringLiteral("abc"), QStringLiteral("33 06"), QStringLiteral(" 1")})
+    for (const QString& bad :
+         {QString(), QStringLiteral("abc"), QStringLiteral("33 06"), QStringLiteral(" 1")})
         EXPECT_THROW(toInt(bad), ConversionError) << bad.toStdString();
 }
 

@@ -4,7 +4,9 @@ using namespace platform;
 
 namespace testing_support {
 
-void ScriptedDialogs::showMessage(const QString& text) { messages.push_back({text, MsgKind::Plain, Ok, true}); }
+void ScriptedDialogs::showMessage(const QString& text) {
+    messages.push_back({text, MsgKind::Plain, Ok, true});
+}
 
 int ScriptedDialogs::message(const QString& text, MsgKind kind, int buttons, const QString&) {
     messages.push_back({text, kind, buttons, false});
@@ -36,7 +38,9 @@ int ScriptedDialogs::showModal(FormBase& form) {
     return result == mrNone ? mrCancel : result;
 }
 
-QString ScriptedDialogs::saveFileName(const QString&, const QString&, const QString&) { return saveAnswer; }
+QString ScriptedDialogs::saveFileName(const QString&, const QString&, const QString&) {
+    return saveAnswer;
+}
 
 bool ScriptedDialogs::openDocument(const QString& path) {
     openedDocuments << path;

@@ -36,7 +36,10 @@ public:
     bool openDocument(const QString& path) override;
 
     QStringList texts() const;
-    void clear() { messages.clear(); shownForms.clear(); }
+    void clear() {
+        messages.clear();
+        shownForms.clear();
+    }
 };
 
 } // namespace testing_support

@@ -56,9 +56,9 @@ TestDatabase::TestDatabase() : m_server(ServerAddress::fromEnvironment()) {
     for (const auto& row : routines.rows) {
         const platform::ResultSet create =
             m_admin.execute(QStringLiteral("SHOW CREATE %1 `%2`.`%3`").arg(row[1], tpl, row[0]));
-        const int col = create.columns.indexOf(QStringLiteral("Create ") +
-                                               (row[1] == QStringLiteral("PROCEDURE") ? QStringLiteral("Procedure")
-                                                                                     : QStringLiteral("Function")));
+        const int col = create.columns.indexOf(
+            QStringLiteral("Create ") + (row[1] == QStringLiteral("PROCEDURE") ? QStringLiteral("Procedure")
+                                                                               : QStringLiteral("Function")));
         if (col >= 0 && !create.rows.empty())
             m_admin.execute(create.rows[0][size_t(col)]);
     }
@@ -71,7 +71,9 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-void TestDatabase::exec(const QString& sql) { m_admin.execute(sql); }
+void TestDatabase::exec(const QString& sql) {
+    m_admin.execute(sql);
+}
 
 QString TestDatabase::scalar(const QString& sql) {
     const platform::ResultSet r = m_admin.execute(sql);
@@ -103,7 +105,8 @@ void TestDatabase::loadDemo() {
     client.closeWriteChannel();
     client.waitForFinished(120000);
     if (client.exitCode() != 0)
-        throw std::runtime_error("loading db/demo.sql failed: " + client.readAllStandardError().toStdString());
+        throw std::runtime_error("loading db/demo.sql failed: " +
+                                 client.readAllStandardError().toStdString());
 }
 
 } // namespace testing_support

@@ -30,14 +30,29 @@ QString escapeSqlValue(const QString& value) {
     out.reserve(value.size() + 8);
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case 0: out += QStringLiteral("\\0"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\'': out += QStringLiteral("\\'"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        case 0x1a: out += QStringLiteral("\\Z"); break;
-        default: out += c;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\'':
+            out += QStringLiteral("\\'");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case 0x1a:
+            out += QStringLiteral("\\Z");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -45,7 +60,9 @@ QString escapeSqlValue(const QString& value) {
 
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection() {
+    disconnect();
+}
 
 void Connection::connect() {
     if (m_handle)
@@ -162,8 +179,8 @@ QString Connection::escape(const QString& value) const {
         return escapeSqlValue(value);
     const QByteArray in = value.toUtf8();
     QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m_handle, out.data(), in.constData(),
-                                                     static_cast<unsigned long>(in.size()));
+    const unsigned long n =
+        mysql_real_escape_string(m_handle, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
     out.truncate(static_cast<qsizetype>(n));
     return QString::fromUtf8(out);
 }

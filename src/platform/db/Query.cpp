@@ -11,7 +11,9 @@ void Query::setSql(const QString& text) {
     m_sql = text;
 }
 
-void Query::setParam(const QString& name, const QString& value) { m_params.insert(name.toLower(), value); }
+void Query::setParam(const QString& name, const QString& value) {
+    m_params.insert(name.toLower(), value);
+}
 
 QString Query::boundText() const {
     if (m_params.isEmpty())
@@ -129,7 +131,9 @@ QString Query::value(int row, const QString& name) const {
     return m_result.rows[size_t(row)][size_t(col)];
 }
 
-QString Query::field(const QString& name) const { return value(m_row, name); }
+QString Query::field(const QString& name) const {
+    return value(m_row, name);
+}
 
 bool Query::isNull(int row, const QString& name) const {
     const int col = columnIndex(name);

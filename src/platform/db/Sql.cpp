@@ -34,7 +34,8 @@ QString sqlText(const Connection& connection, const QString& templ, std::initial
         }
         int index = d.digitValue();
         qsizetype j = i + 2;
-        if (j < source.size() && source[j].isDigit() && index * 10 + source[j].digitValue() <= int(values.size())) {
+        if (j < source.size() && source[j].isDigit() &&
+            index * 10 + source[j].digitValue() <= int(values.size())) {
             index = index * 10 + source[j].digitValue();
             ++j;
         }

@@ -5,14 +5,19 @@ namespace platform {
 
 namespace {
 
-QString quoted(const Connection& c, const QString& value) { return u'\'' + c.escape(value) + u'\''; }
+QString quoted(const Connection& c, const QString& value) {
+    return u'\'' + c.escape(value) + u'\'';
+}
 
-QString ident(const QString& name) { return u'`' + QString(name).remove(u'`') + u'`'; }
+QString ident(const QString& name) {
+    return u'`' + QString(name).remove(u'`') + u'`';
+}
 
 } // namespace
 
 TableEditor::TableEditor(Query* query, QString table, QString keyField, bool keyGeneratedByServer)
-    : m_query(query), m_table(std::move(table)), m_key(std::move(keyField)), m_keyGenerated(keyGeneratedByServer) {}
+    : m_query(query), m_table(std::move(table)), m_key(std::move(keyField)),
+      m_keyGenerated(keyGeneratedByServer) {}
 
 void TableEditor::openTable() {
     if (m_query->active())
@@ -62,7 +67,8 @@ void TableEditor::post(int row) {
         QStringList sets;
         for (const auto& [f, v] : changes)
             sets << ident(f) + u'=' + quoted(c, v);
-        const QString keyValue = m_original[row].count(m_key) ? m_original[row][m_key] : m_query->value(row, m_key);
+        const QString keyValue =
+            m_original[row].count(m_key) ? m_original[row][m_key] : m_query->value(row, m_key);
         sql = QStringLiteral("update ") + ident(m_table) + QStringLiteral(" set ") + sets.join(u',') +
               QStringLiteral(" where ") + ident(m_key) + u'=' + quoted(c, keyValue);
     }
@@ -86,8 +92,8 @@ int TableEditor::appendRow() {
 void TableEditor::deleteRow(int row) {
     if (!isNewRow(row)) {
         Query statement(m_query->connection());
-        statement.setSql(QStringLiteral("delete from ") + ident(m_table) + QStringLiteral(" where ") + ident(m_key) +
-                         u'=' + quoted(*m_query->connection(), m_query->value(row, m_key)));
+        statement.setSql(QStringLiteral("delete from ") + ident(m_table) + QStringLiteral(" where ") +
+                         ident(m_key) + u'=' + quoted(*m_query->connection(), m_query->value(row, m_key)));
         statement.execSql();
     }
     m_query->removeRow(row);

@@ -1,8 +1,8 @@
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
-#include <QApplication>
 #include <QKeyEvent>
 
 namespace platform {
@@ -11,9 +11,8 @@ DatasetModel::DatasetModel(Query* query, QObject* parent) : QAbstractTableModel(
     connect(query, &Query::opened, this, &DatasetModel::reload);
     connect(query, &Query::closed, this, &DatasetModel::reload);
     connect(query, &Query::rowsChanged, this, &DatasetModel::reload);
-    connect(query, &Query::valueChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(query, &Query::valueChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void DatasetModel::setColumns(std::vector<GridColumn> columns) {

@@ -53,11 +53,20 @@ void QtDialogs::showMessage(const QString& text) {
 int QtDialogs::message(const QString& text, MsgKind kind, int buttons, const QString& caption) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
-    case MsgKind::Information: icon = QMessageBox::Information; break;
-    case MsgKind::Warning: icon = QMessageBox::Warning; break;
-    case MsgKind::Error: icon = QMessageBox::Critical; break;
-    case MsgKind::Confirmation: icon = QMessageBox::Question; break;
-    case MsgKind::Plain: break;
+    case MsgKind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MsgKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case MsgKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case MsgKind::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    case MsgKind::Plain:
+        break;
     }
     QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text);
     struct Map {
@@ -65,9 +74,12 @@ int QtDialogs::message(const QString& text, MsgKind kind, int buttons, const QSt
         QMessageBox::StandardButton button;
         int result;
     };
-    const Map map[] = {{Yes, QMessageBox::Yes, mrYes},         {No, QMessageBox::No, mrNo},
-                       {Ok, QMessageBox::Ok, mrOk},            {Cancel, QMessageBox::Cancel, mrCancel},
-                       {Abort, QMessageBox::Abort, mrAbort},   {Retry, QMessageBox::Retry, mrRetry},
+    const Map map[] = {{Yes, QMessageBox::Yes, mrYes},
+                       {No, QMessageBox::No, mrNo},
+                       {Ok, QMessageBox::Ok, mrOk},
+                       {Cancel, QMessageBox::Cancel, mrCancel},
+                       {Abort, QMessageBox::Abort, mrAbort},
+                       {Retry, QMessageBox::Retry, mrRetry},
                        {Ignore, QMessageBox::Ignore, mrIgnore}};
     QMessageBox::StandardButtons set;
     for (const Map& m : map)

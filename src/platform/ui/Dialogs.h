@@ -11,7 +11,16 @@ enum class MsgKind { Plain, Information, Warning, Error, Confirmation };
 enum MsgButton { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Retry = 0x20, Ignore = 0x40 };
 
 // Results of a message box or a modal form.
-enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum ModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
 
 class Dialogs;
 
@@ -57,7 +66,8 @@ public:
     // A plain message with an OK button.
     virtual void showMessage(const QString& text) = 0;
     // A message box of a kind with a set of MsgButton flags; returns a ModalResult.
-    virtual int message(const QString& text, MsgKind kind, int buttons, const QString& caption = QString()) = 0;
+    virtual int message(const QString& text, MsgKind kind, int buttons,
+                        const QString& caption = QString()) = 0;
     // Shows a form modally and returns its modal result.
     virtual int showModal(FormBase& form) = 0;
     // Asks for a file name to save to; empty when cancelled.
