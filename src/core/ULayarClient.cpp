@@ -229,10 +229,13 @@ void TFLayarClient::buildLayout() {
     listLayout->addLayout(filter);
     listLayout->addLayout(grids);
 
+    list->setMinimumHeight(280);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(upper);
     layout->addWidget(list, 1);
+    // The size it takes where the window cannot be maximised.
+    resize(1280, 900);
     layout->addWidget(EDLoket);
     layout->addWidget(BitPanggil);
 }
