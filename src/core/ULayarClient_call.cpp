@@ -189,6 +189,9 @@ void TFLayarClient::Button6Click() {
 }
 
 void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {
+    // The pressed row becomes the current ticket first, so that the call
+    // writes this patient's name and index, not those of an earlier ticket.
+    dbgrdVolgaDBGrid4CellClick();
     if (buttonIndex == 0) {
         EDPilihNo = ZQuery7->field(QStringLiteral("nourut"));
         DisplayNomor->setText(ZQuery7->field(QStringLiteral("kode")));

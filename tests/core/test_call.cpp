@@ -392,23 +392,31 @@ TEST_F(Calling, CashierActionButtonsCallOrMarkTheClickedRow) {
     db.exec(QStringLiteral("update finger_unit set status='Sudah' where UnitID in ('Kasir','Obat')"));
     TFLayarClient& s = start(Deliverable::TandroReg_u3_2024, QStringLiteral("98"), QStringLiteral("98"),
                              QStringLiteral("Kasir"), QStringLiteral("Kasir"), QStringLiteral("1"));
-    const auto listOnSecondRow = [&] {
-        s.ZQuery7->setSql(
-            QStringLiteral("select NoUrut as nourut, kode from finger_unit where UnitID='Kasir' and "
-                           "TanggalFingger='%1' order by NoUrut")
-                .arg(today));
-        s.ZQuery7->open();
-        s.ZQuery7->moveTo(1);
+    // The desk still holds an earlier ticket's patient when the button is pressed.
+    s.lbl_NamaPasien = QStringLiteral("Someone Else");
+    s.lbl_NoIndexPasien = QStringLiteral("999");
+    const auto listOnRowOf = [&](const QString& code) {
+        s.Button5Click();
+        for (int i = 0; i < s.ZQuery7->recordCount(); ++i)
+            if (s.ZQuery7->value(i, QStringLiteral("kode")) == code)
+                s.ZQuery7->moveTo(i);
+        ASSERT_EQ(s.ZQuery7->field(QStringLiteral("kode")), code);
     };
-    listOnSecondRow();
+    listOnRowOf(QStringLiteral("A002"));
+    const QString name = s.ZQuery7->field(QStringLiteral("nama"));
     s.dbgrdVolgaDBGrid4ActionClick(0);
     EXPECT_EQ(s.RzPanel10->text(), QStringLiteral("A002"));
     EXPECT_EQ(db.rows(QStringLiteral("select concat_ws('|', NoUrut, UnitID, kode) from finger_loket")),
               QStringList{QStringLiteral("4|98|A002")});
     EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A002"), today),
               QStringLiteral("Sudah|sudah|Belum|Poli Umum|"));
+    // The board and the log name the called patient.
+    EXPECT_EQ(db.scalar(QStringLiteral("select loket from arduino where id_unit='98'")),
+              QStringLiteral("Kasir - ") + name);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where idpasien='999'")),
+              QStringLiteral("0"));
 
-    listOnSecondRow();
+    listOnRowOf(QStringLiteral("A002"));
     s.Edit4 = QStringLiteral("Kasir 2");
     s.dbgrdVolgaDBGrid4ActionClick(1);
     EXPECT_EQ(s.lbl_nourut, QStringLiteral("4"));
