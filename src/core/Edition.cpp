@@ -31,6 +31,11 @@ EditionTraits registrationBase() {
     t.listEnablesRegistrationButtons = false;
     t.hasAttendanceMarks = true;
     t.hasActionBoardButton = true;
+    t.hasBookingListButton = false;
+    t.absenceMarkInline = false;
+    t.absenceWritesCancelReason = false;
+    t.absenceDeskRowByReferral = false;
+    t.printMarkTraceFiles = false;
     t.connectButtonCaption = QStringLiteral("Connect Database");
     t.reloadIntervalMs = 40000;
     t.callRecordHasDisplayNumber = true;
@@ -40,6 +45,9 @@ EditionTraits registrationBase() {
     t.clinicCallSetsCallFlag = false;
     t.clinicCallNeedsWaitingRow = false;
     t.tracesClinicCallAtStart = false;
+    t.queueFormKindByQueueId = true;
+    t.queueFormTracesNumbering = true;
+    t.mobileChainKindByCounterName = false;
     return t;
 }
 
@@ -53,6 +61,9 @@ std::vector<EditionTraits> buildTable() {
     u1.executableName = QStringLiteral("TandroReg_u1_2024");
     u1.listEnablesRegistrationButtons = true;
     u1.hasAttendanceMarks = false;
+    u1.absenceMarkInline = true;
+    u1.absenceWritesCancelReason = true;
+    u1.absenceDeskRowByReferral = true;
     u1.pharmacyCallSource = PharmacyCallSource::ObatRowByNumber;
     u1.tracesPharmacyCallAtStart = false;
     u1.clinicCallSetsCallFlag = true;
@@ -77,12 +88,17 @@ std::vector<EditionTraits> buildTable() {
     r2023.listEnablesRegistrationButtons = true;
     r2023.hasAttendanceMarks = false;
     r2023.hasActionBoardButton = false;
+    r2023.hasBookingListButton = true;
+    r2023.absenceMarkInline = true;
+    r2023.printMarkTraceFiles = true;
     r2023.callRecordHasDisplayNumber = false;
     r2023.displayRowByCounterId = false;
     r2023.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
     r2023.tracesPharmacyCallAtStart = false;
     r2023.clinicCallNeedsWaitingRow = true;
     r2023.tracesClinicCallAtStart = true;
+    r2023.queueFormKindByQueueId = false;
+    r2023.queueFormTracesNumbering = false;
     table.push_back(r2023);
 
     EditionTraits cloud = registrationBase();
@@ -108,6 +124,9 @@ std::vector<EditionTraits> buildTable() {
     cloud.listEnablesRegistrationButtons = true;
     cloud.hasAttendanceMarks = false;
     cloud.hasActionBoardButton = false;
+    cloud.hasBookingListButton = true;
+    // The cloud and plain clients mark absence with the same updates as the 2023 build.
+    cloud.absenceMarkInline = true;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
     cloud.callRecordHasDisplayNumber = false;
     cloud.displayRowByCounterId = false;
@@ -148,6 +167,7 @@ std::vector<EditionTraits> buildTable() {
     machine.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
     machine.tracesPharmacyCallAtStart = false;
     machine.clinicCallNeedsWaitingRow = true;
+    machine.mobileChainKindByCounterName = true;
     table.push_back(machine);
 
     EditionTraits machine2 = machine;

@@ -61,6 +61,11 @@ struct EditionTraits {
     bool listEnablesRegistrationButtons; // RzBitBtn6/7 enabled at the registration lists only
     bool hasAttendanceMarks;             // "HADIR"/"TIDAK HADIR"/onsite commands; RzBitBtn2/6/7 hidden
     bool hasActionBoardButton;           // the "Ada Tindakan" button
+    bool hasBookingListButton;           // "Sinkronisasi Antrian Online" opens the booking list
+    bool absenceMarkInline;              // "Tidak Ada Pasien" runs its own updates, not "TIDAK HADIR"
+    bool absenceWritesCancelReason;      // the inline absence also writes flag_batal and keteranganbatal
+    bool absenceDeskRowByReferral;       // it finds the desk row by poli_rujukan, not by UnitID
+    bool printMarkTraceFiles;            // "cetak medium.txt" / "cetak basic.txt" before the print mark
     QString connectButtonCaption;
     int reloadIntervalMs;
 
@@ -72,6 +77,11 @@ struct EditionTraits {
     bool clinicCallSetsCallFlag;    // flag_panggil "1" at the clinic call (and on the desk row with "1")
     bool clinicCallNeedsWaitingRow; // the clinic call marks the row only while it is "Belum"
     bool tracesClinicCallAtStart;   // "q.txt", "test123.txt", "q8.txt" in the start-up state
+
+    // Queue numbering of the registration forms.
+    bool queueFormKindByQueueId;       // queue registration form: clinic kind joined on kdPoliAntrian
+    bool queueFormTracesNumbering;     // queue registration form: numbering statements to trace files
+    bool mobileChainKindByCounterName; // mobile-booking chain: clinic kind joined to units_antrian by name
 };
 
 const EditionTraits& traitsOf(Deliverable deliverable);

@@ -50,6 +50,7 @@ TFLayarClient::TFLayarClient(core::App& app) : core::Form(app, QStringLiteral("F
     buildLists();
     bindHandlers();
     bindListHandlers();
+    bindMarkHandlers();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(app.traits().reloadIntervalMs);
@@ -132,7 +133,7 @@ void TFLayarClient::buildLayout() {
     RzBitBtn8 = new QPushButton(QStringLiteral("Ada Tindakan"));
     RzBitBtn9 = new QPushButton(QStringLiteral("HADIR"));
     RzBitBtn10 = new QPushButton(QStringLiteral("TIDAK HADIR"));
-    RzBitBtn2->setVisible(!t.hasAttendanceMarks);
+    RzBitBtn2->setVisible(t.hasBookingListButton);
     RzBitBtn6->setVisible(!t.hasAttendanceMarks);
     RzBitBtn7->setVisible(!t.hasAttendanceMarks);
 

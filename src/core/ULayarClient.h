@@ -157,8 +157,30 @@ public:
     // ---- staff and display choice (ULayarClient_choice.cpp) ----------------
     void cbb1Select();
     void cbb2Select();
-    // ---- queue-entry marks (filled in with the marks) ----------------------
-    void idakAda1Click();
+    // ---- queue-entry marks (ULayarClient_marks.cpp) ------------------------
+    void RzBitBtn9Click();  // "HADIR"
+    void HadirClick();      // popup "Hadir"
+    void RzBitBtn10Click(); // "TIDAK HADIR"
+    void idakAda1Click();   // popup "Tidak Ada Pasien"
+    void KirimOnsiteClick();
+    void Khusus1Click();
+    void idakKhusus1Click();
+    void K1Click();
+    void HapusNama1Click();
+    void CetakAntrian1Click();
+    void RzBitBtn8Click(); // "Ada Tindakan"
+    void RujukInternal1Click();
+    void CariPasien1Click();
+    void CetakResepKosong1Click();
+    void CetakResepIsi1Click();
+    void RzBitBtn3Click(); // "Rincian Pelayanan"
+    void RzBitBtn2Click(); // "Sinkronisasi Antrian Online"
+    void RzBitBtn6Click(); // "Masukkan Nama Pasien"
+    void RzBitBtn7Click(); // "Simpan Ke Simpus"
+    void S1Click();        // "Simpan Ke Simpus/Simklinik"; the hand-over fills it in
+    // marks helpers: hidden labels of the print mark and the action board text
+    QString lbl_hitungnama = QStringLiteral("lbl_hitungnama");
+    QString lbl_tindakan = QStringLiteral("Ada Tindakan");
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,4 +194,8 @@ private:
     void bindListHandlers();
     void readStartupSettings();
     void remapCounterAtStart();
+    // marks helpers
+    void bindMarkHandlers();
+    bool hasPatientIndexOrAsk();
+    void markAbsentInline();
 };

@@ -199,3 +199,40 @@ TEST_F(CallerStartup, Edition2023NamesTheUnitFromUnitsWithoutTheDeskRule) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CallerStartup, EachRegistrationEditionShowsItsOwnCommands) {
+    struct CommandsCase {
+        Deliverable deliverable;
+        bool attendance;   // HADIR, TIDAK HADIR, popup Hadir and KirimOnsite
+        bool actionBoard;  // Ada Tindakan
+        bool bookingList;  // Sinkronisasi Antrian Online
+        bool registration; // Masukkan Nama Pasien, Simpan Ke Simpus
+        QString detailsCaption;
+        bool radioFilter;
+    };
+    const CommandsCase cases[] = {
+        {Deliverable::TandroReg_u3_2024, true, true, false, false, "Rincian Pelayanan", true},
+        {Deliverable::TandroReg_u1_2024, false, true, false, true, "Cetak Rincian Pelayanan", true},
+        {Deliverable::TandroReg_2023, false, false, true, true, "Cetak Rincian Pelayanan", false},
+    };
+    for (const CommandsCase& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
+        makeApp(c.deliverable);
+        TFLayarClient& s = screen();
+        EXPECT_EQ(!s.RzBitBtn9->isHidden(), c.attendance);
+        EXPECT_EQ(!s.RzBitBtn10->isHidden(), c.attendance);
+        EXPECT_EQ(s.Hadir->isVisible(), c.attendance);
+        EXPECT_EQ(s.KirimOnsite->isVisible(), c.attendance);
+        EXPECT_EQ(!s.RzBitBtn8->isHidden(), c.actionBoard);
+        EXPECT_EQ(!s.RzBitBtn2->isHidden(), c.bookingList);
+        EXPECT_EQ(!s.RzBitBtn6->isHidden(), c.registration);
+        EXPECT_EQ(!s.RzBitBtn7->isHidden(), c.registration);
+        EXPECT_EQ(s.RzBitBtn3->text(), c.detailsCaption);
+        EXPECT_EQ(!s.RzRadioButton1->isHidden(), c.radioFilter);
+        EXPECT_EQ(!s.chk_tampil->isHidden(), !c.radioFilter);
+    }
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/db/DatabaseError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace platform {
+
+// A post that did not end in a 2xx reply: no route, refused, time-out, a
+// refused scheme, an error status or a redirect. The text says which.
+class HttpError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A synchronous HTTP client over libcurl. One client keeps its cookies in
+// memory for its whole life and sends them with every later post; every post
+// opens a fresh connection, speaks HTTP/1.0 and follows no redirect.
+class HttpPost {
+public:
+    HttpPost();
+    ~HttpPost();
+    HttpPost(const HttpPost&) = delete;
+    HttpPost& operator=(const HttpPost&) = delete;
+
+    // URL schemes the client will use, comma separated (libcurl's names).
+    QByteArray allowedSchemes = QByteArrayLiteral("http");
+
+    // Posts the body with the given content type and returns the reply body.
+    QByteArray post(const QString& url, const QByteArray& body, const QByteArray& contentType);
+
+    // Cookies currently held, in libcurl's "Netscape" line format (tests).
+    QList<QByteArray> cookies() const;
+
+private:
+    void* m_curl;
+};
+
+} // namespace platform

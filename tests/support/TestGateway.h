@@ -1,0 +1,75 @@
+#pragma once
+
+#include "support/TestDatabase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+namespace testing_support {
+
+// One request as the gateway received it.
+struct GatewayRequest {
+    QByteArray requestLine; // "POST /ws HTTP/1.0"
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> fields; // form-decoded, in order
+    bool encrypted = true;                       // no "encrypt=false" field
+    QByteArray payload;                          // the data field up to its "|"
+    QByteArray json;                             // the payload unscrambled
+
+    QByteArray header(const QByteArray& name) const;
+    QByteArray field(const QByteArray& name) const;
+};
+
+// An HTTP gateway on 127.0.0.1 that speaks the web-service protocol: a connect
+// request opens a session on the database it names (cookie "GWSESSION"), a
+// query request runs its statement in the session of its cookie. Replies are
+// scrambled in the reply format unless the request said "encrypt=false".
+// It serves from its own thread, since the client blocks the test's thread.
+class TestGateway {
+public:
+    explicit TestGateway(int token);
+    ~TestGateway();
+    TestGateway(const TestGateway&) = delete;
+    TestGateway& operator=(const TestGateway&) = delete;
+
+    quint16 port() const { return m_port; }
+    QString url(const QString& path = QStringLiteral("/gateway.php")) const;
+    // The database the connect request should name.
+    TestDatabase& database() { return m_database; }
+
+    QList<GatewayRequest> requests() const;
+    void setReplyOffset(int offset);
+
+    // The next requests get these answers in turn instead of the protocol's:
+    void replyWithJson(const QByteArray& json); // scrambled when the request was, then "|"
+    void replyWithBody(const QByteArray& body); // the exact body of a 200 reply
+    void replyWithRaw(const QByteArray& bytes); // the exact bytes on the socket
+
+    // The gateway's side of the scrambling, written independently of the client.
+    static QByteArray unscrambleRequest(const QByteArray& payload, int token);
+    static QByteArray scrambleReply(const QByteArray& text, int token, int offset);
+
+private:
+    class Server;
+    friend class Server;
+    struct Scripted {
+        enum Kind { Json, Body, Raw } kind;
+        QByteArray bytes;
+    };
+
+    TestDatabase m_database;
+    int m_token;
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    int m_replyOffset = 200;
+    QList<GatewayRequest> m_requests;
+    QList<Scripted> m_script;
+    std::unique_ptr<Server> m_server;
+};
+
+} // namespace testing_support
