@@ -1,32 +1,12 @@
 #include "core/CallStatements.h"
+#include "core/DayFilter.h"
 #include "core/Edition.h"
-#include "core/QueueLists.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
-
-#include <QRegularExpression>
 
 namespace core {
 
 namespace {
-
-// Adds an equivalent prefix condition after every day filter on the queue
-// table, so that the server can use the indexes that lead with the day.
-QString withDayPrefix(const platform::Connection& connection, const QString& templ, const QString& date) {
-    static const QRegularExpression dayFilter(QStringLiteral("substring\\(TanggalFingger,1,10\\)=\"%\\d+\""),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QString prefix = QStringLiteral(" and TanggalFingger like \"") +
-                           connection.escape(escapeLikeWildcards(date)).replace(u'%', QStringLiteral("%%")) +
-                           QStringLiteral("%%\"");
-    QString out;
-    qsizetype from = 0;
-    for (auto it = dayFilter.globalMatch(templ); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += templ.mid(from, m.capturedEnd() - from) + prefix;
-        from = m.capturedEnd();
-    }
-    return out + templ.mid(from);
-}
 
 QString lowerWithDay(const platform::Connection& connection, const QString& templ, const QString& date,
                      std::initializer_list<QString> values) {

@@ -1,4 +1,5 @@
 #include "core/QueueLists.h"
+#include "core/DayFilter.h"
 #include "core/Edition.h"
 #include "core/ServicePoint.h"
 #include "platform/db/Connection.h"
@@ -20,12 +21,9 @@ QString escapeLikeWildcards(const QString& text) {
 }
 
 QString dayCondition(const platform::Connection& connection, const QString& column, const QString& date) {
-    // The pieces go into a template: every "%" of the escaped values is doubled
-    // so that the template builder keeps it as a literal.
     const QString exact = connection.escape(date).replace(u'%', QStringLiteral("%%"));
-    const QString prefix = connection.escape(escapeLikeWildcards(date)).replace(u'%', QStringLiteral("%%"));
-    return QStringLiteral("substring(") + column + QStringLiteral(",1,10) = \"") + exact +
-           QStringLiteral("\" and ") + column + QStringLiteral(" like \"") + prefix + QStringLiteral("%%\"");
+    return QStringLiteral("substring(") + column + QStringLiteral(",1,10) = \"") + exact + u'"' +
+           dayPrefixCondition(connection, column, date);
 }
 
 ListKind listKindOf(const QString& kindId) {

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/QueueLists.h"
+#include "core/DayFilter.h"
 #include "core/ServicePoint.h"
 #include "core/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
@@ -20,31 +20,30 @@
 
 namespace {
 
-// The day filter of every queue statement here: %1 is the date, %2 the date
-// with its LIKE wildcards escaped. The prefix match selects the same rows as
-// the substring compare and lets the server use the indexes that lead with the day.
-const QString kDay = QStringLiteral("substring(TanggalFingger,1,10)=\"%1\" and TanggalFingger like \"%2%%\"");
+// The day filter of every queue statement here; %1 is the date.
+const QString kDay = QStringLiteral("substring(TanggalFingger,1,10)=\"%1\"");
 
 // Builds the queue statements of one working day; the values of a template
 // start at %3, after the two of the day filter.
 class MarkSql {
 public:
     MarkSql(const platform::Connection& connection, const QString& date)
-        : m_connection(connection), m_date(date), m_likeDate(core::escapeLikeWildcards(date)) {}
+        : m_connection(connection), m_date(date) {}
 
     QString lower(const QString& templ, const QString& a = {}, const QString& b = {},
                   const QString& c = {}) const {
-        return platform::sqlLower(m_connection, templ, {m_date, m_likeDate, a, b, c});
+        return platform::sqlLower(m_connection, core::withDayPrefix(m_connection, templ, m_date),
+                                  {m_date, QString(), a, b, c});
     }
     QString keep(const QString& templ, const QString& a = {}, const QString& b = {},
                  const QString& c = {}) const {
-        return platform::sqlText(m_connection, templ, {m_date, m_likeDate, a, b, c});
+        return platform::sqlText(m_connection, core::withDayPrefix(m_connection, templ, m_date),
+                                 {m_date, QString(), a, b, c});
     }
 
 private:
     const platform::Connection& m_connection;
     QString m_date;
-    QString m_likeDate;
 };
 
 void run(platform::Query* q, const QString& statement) {

@@ -1,4 +1,5 @@
 #include "registration/QueueNumbering.h"
+#include "core/DayFilter.h"
 #include "core/Edition.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
@@ -19,13 +20,10 @@ namespace {
 constexpr int kSickRanks = 15;
 constexpr int kHealthyRanks = 10;
 
-// A condition equal to the day filter on TanggalFingger that the server can
-// serve from the indexes leading with the unit and the day; a piece of a
-// template, so the escaped date's "%" are doubled.
+// The numbering queries are lower-cased as a whole, so the added condition
+// reads the same as the rest of the statement.
 QString dayPrefix(const platform::Connection& connection, const QString& date) {
-    const QString pattern = connection.escape(core::escapeLikeWildcards(date.toLower()));
-    return QStringLiteral(" AND TanggalFingger like \"") +
-           QString(pattern).replace(u'%', QStringLiteral("%%")) + QStringLiteral("%%\"");
+    return core::dayPrefixCondition(connection, QStringLiteral("TanggalFingger"), date.toLower());
 }
 
 QString firstValue(const platform::ResultSet& result, const QString& column) {
