@@ -10,6 +10,7 @@ EditionTraits registrationBase() {
     t.executableName = QStringLiteral("TandroReg_u3_2024");
     t.applicationTitle = QStringLiteral("Mirolent");
     t.formSet = FormSet::Registration;
+    t.singleInstanceName = QString();
     t.clinicJoinColumn = QStringLiteral("kdPoliAntrian");
     t.clinicLookupHasRank = true;
     t.hasWebService = false;
@@ -32,12 +33,19 @@ EditionTraits registrationBase() {
     t.hasAttendanceMarks = true;
     t.hasActionBoardButton = true;
     t.hasBookingListButton = false;
+    t.bookingListAnyStatus = false;
+    t.bookingSearchByPatientId = false;
+    t.nameSearchByPatientType = false;
+    t.nameSaveMarksServiceLog = true;
+    t.serviceReportBySubqueries = false;
     t.absenceMarkInline = false;
     t.absenceWritesCancelReason = false;
     t.absenceDeskRowByReferral = false;
     t.printMarkTraceFiles = false;
+    t.sheetTracesVisitQuery = false;
     t.connectButtonCaption = QStringLiteral("Connect Database");
     t.reloadIntervalMs = 40000;
+    t.hasClockAndDailyRestart = false;
     t.callRecordHasDisplayNumber = true;
     t.displayRowByCounterId = true;
     t.pharmacyCallSource = PharmacyCallSource::ObatRowByCode;
@@ -89,6 +97,8 @@ std::vector<EditionTraits> buildTable() {
     r2023.hasAttendanceMarks = false;
     r2023.hasActionBoardButton = false;
     r2023.hasBookingListButton = true;
+    r2023.serviceReportBySubqueries = true;
+    r2023.nameSearchByPatientType = true;
     r2023.absenceMarkInline = true;
     r2023.printMarkTraceFiles = true;
     r2023.callRecordHasDisplayNumber = false;
@@ -125,8 +135,13 @@ std::vector<EditionTraits> buildTable() {
     cloud.hasAttendanceMarks = false;
     cloud.hasActionBoardButton = false;
     cloud.hasBookingListButton = true;
+    cloud.bookingListAnyStatus = true;
+    cloud.nameSearchByPatientType = true;
+    cloud.nameSaveMarksServiceLog = false;
+    cloud.bookingSearchByPatientId = true;
     // The cloud and plain clients mark absence with the same updates as the 2023 build.
     cloud.absenceMarkInline = true;
+    cloud.sheetTracesVisitQuery = true;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
     cloud.callRecordHasDisplayNumber = false;
     cloud.displayRowByCounterId = false;
@@ -161,6 +176,8 @@ std::vector<EditionTraits> buildTable() {
     machine.pharmacyListNeedsVisit = false;
     machine.listEnablesRegistrationButtons = true;
     machine.reloadIntervalMs = 500;
+    machine.singleInstanceName = QStringLiteral("Kelvasi");
+    machine.hasClockAndDailyRestart = true;
     // The machine screen runs the plain client's handlers.
     machine.callRecordHasDisplayNumber = false;
     machine.displayRowByCounterId = false;

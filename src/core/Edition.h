@@ -33,6 +33,8 @@ struct EditionTraits {
     QString executableName;
     QString applicationTitle;
     FormSet formSet;
+    // Name of the guard that lets only one instance run; empty: no guard.
+    QString singleInstanceName;
 
     // Data module: the clinic mapping joins units on this column.
     QString clinicJoinColumn;
@@ -62,12 +64,19 @@ struct EditionTraits {
     bool hasAttendanceMarks;             // "HADIR"/"TIDAK HADIR"/onsite commands; RzBitBtn2/6/7 hidden
     bool hasActionBoardButton;           // the "Ada Tindakan" button
     bool hasBookingListButton;           // "Sinkronisasi Antrian Online" opens the booking list
+    bool bookingListAnyStatus;           // the booking list shows bookings of every status, not only "1"
+    bool bookingSearchByPatientId;       // "Cari Index" starts from the booking's patient id, not its name
+    bool nameSearchByPatientType;        // name dialog: search needs a known patient type, any birth date, no "not found"
+    bool nameSaveMarksServiceLog;        // name dialog: the save also marks the registration's service-log rows
+    bool serviceReportBySubqueries;      // service-time report: numbered rows, a subquery per column, onlineselect1.txt
     bool absenceMarkInline;              // "Tidak Ada Pasien" runs its own updates, not "TIDAK HADIR"
     bool absenceWritesCancelReason;      // the inline absence also writes flag_batal and keteranganbatal
     bool absenceDeskRowByReferral;       // it finds the desk row by poli_rujukan, not by UnitID
     bool printMarkTraceFiles;            // "cetak medium.txt" / "cetak basic.txt" before the print mark
+    bool sheetTracesVisitQuery;          // "resep.txt" before the registration sheet's visit query
     QString connectButtonCaption;
     int reloadIntervalMs;
+    bool hasClockAndDailyRestart; // clock label and thread, restart timers, tray icon
 
     // Calling a ticket.
     bool callRecordHasDisplayNumber; // finger_loket.tv carries the chosen display

@@ -80,6 +80,10 @@ public:
     QPushButton* RzBitBtn9;   // "HADIR"
     QPushButton* RzBitBtn10;  // "TIDAK HADIR"
     QTimer* Timer1;
+    // ---- machine clock and daily restart (made by the machine edition only) ----
+    QLabel* Lbl_jam = nullptr; // clock; the restart checks compare its text
+    QTimer* Timer3 = nullptr;  // 1 s restart check
+    QTimer* tmr1 = nullptr;    // 1 s restart check
     // ---- lists -----------------------------------------------------------
     QCheckBox* chk_tampil;        // list filter: checked = only called at registration
     QRadioButton* RzRadioButton1; // "Sudah dipanggil Pendaftaran"

@@ -51,17 +51,6 @@ void run(platform::Query* q, const QString& statement) {
     q->execSql();
 }
 
-// Saves a statement before it runs; a file that cannot be written stops the
-// command before anything is changed.
-void traceBeforeRun(const QString& fileName, const QString& statement) {
-    QFile probe(QDir::current().filePath(fileName));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw platform::AppError(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(probe.fileName()), probe.errorString()));
-    probe.close();
-    platform::writeTraceFile(fileName, statement);
-}
-
 // Dialogs that a form set leaves out are not shown.
 template <typename FormType> void showModalIfCreated(platform::Dialogs& dialogs, FormType* form) {
     if (form)
@@ -132,7 +121,7 @@ void TFLayarClient::RzBitBtn9Click() {
         QStringLiteral("update finger_unit set flag_panggil=\"1\", keterangan=\"hadir\" where ") + kDay +
             QStringLiteral(" and kode=\"%3\" and (nokartu !=\"\" or CHAR_LENGTH(nokartu)=13) "),
         DisplayNomor->text());
-    traceBeforeRun(QStringLiteral("hadir.txt"), statement);
+    platform::writeTraceFileOrThrow(QStringLiteral("hadir.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
 }
@@ -150,7 +139,7 @@ void TFLayarClient::RzBitBtn10Click() {
             "where ") +
             kDay + QStringLiteral(" and kode=\"%3\""),
         DisplayNomor->text());
-    traceBeforeRun(QStringLiteral("tidak hadir.txt"), statement);
+    platform::writeTraceFileOrThrow(QStringLiteral("tidak hadir.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
 }
@@ -192,7 +181,7 @@ void TFLayarClient::KirimOnsiteClick() {
         QStringLiteral("update finger_unit set flag_Onsite=\"1\", keterangan=\"Pasien Baru Onsite\" where ") +
             kDay + QStringLiteral(" and kode=\"%3\""),
         DisplayNomor->text());
-    traceBeforeRun(QStringLiteral("kirim onsite.txt"), statement);
+    platform::writeTraceFileOrThrow(QStringLiteral("kirim onsite.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
 }
@@ -251,8 +240,8 @@ void TFLayarClient::CetakAntrian1Click() {
                                            QStringLiteral(" and kode=\"%4\" "),
                                        lbl_nourut, DisplayNomor->text());
     if (app().traits().printMarkTraceFiles)
-        traceBeforeRun(named ? QStringLiteral("cetak medium.txt") : QStringLiteral("cetak basic.txt"),
-                       statement);
+        platform::writeTraceFileOrThrow(
+            named ? QStringLiteral("cetak medium.txt") : QStringLiteral("cetak basic.txt"), statement);
     run(ZQuery4, statement);
 }
 

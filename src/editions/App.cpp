@@ -3,6 +3,7 @@
 #include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
+#include "editions/machine/MachineClock.h"
 #include "forms/FCariPasien.h"
 #include "forms/FHasilCari.h"
 #include "forms/UKonvert.h"
@@ -111,6 +112,8 @@ void App::createForms() {
         create(frm_RegInbox);
         break;
     }
+    if (m_traits->hasClockAndDailyRestart)
+        editions::machine::attachClock(*FLayarClient);
 }
 
 void App::showMainWindow() {

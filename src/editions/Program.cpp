@@ -1,8 +1,10 @@
 #include "editions/Program.h"
 #include "core/App.h"
+#include "editions/machine/SingleInstance.h"
 #include "platform/db/DatabaseError.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace editions {
 
@@ -14,9 +16,22 @@ int runProgram(core::Deliverable deliverable, int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::QtDialogs dialogs;
+    // Held until the program block ends, after the forms are gone.
+    std::optional<machine::SingleInstanceGuard> guard;
+    if (!traits.singleInstanceName.isEmpty()) {
+        guard.emplace(traits.singleInstanceName);
+        if (!machine::startAsSingleInstance(*guard, dialogs))
+            return 0;
+    }
     core::AppOptions options;
     options.deliverable = deliverable;
     options.dialogs = &dialogs;
+    if (guard)
+        // Freed before the new instance starts, so that it finds the guard free.
+        options.startNewInstance = [&guard] {
+            guard->release();
+            return platform::startOwnExecutable();
+        };
     core::App app(std::move(options));
     try {
         app.createForms();

@@ -83,40 +83,11 @@ QString queueCode(QChar letter, int number) {
 // Serialising the numbering of several desks
 
 NumberingLock::NumberingLock(platform::Connection& connection, const QString& date, int timeoutSeconds)
-    : m_connection(connection), m_date(date) {
-    // Named locks are server-wide: the name carries the database, hashed to
-    // stay within the server's 64 characters.
-    const platform::ResultSet result = m_connection.execute(platform::sqlText(
-        m_connection,
-        QStringLiteral(
-            "SELECT x.n AS name, GET_LOCK(x.n, \"%2\") AS got FROM (SELECT "
-            "LEFT(CONCAT('queue-numbering:', \"%1\", ':', LEFT(SHA1(IFNULL(DATABASE(),'')),16)),64) "
-            "AS n) AS x"),
-        {date, QString::number(timeoutSeconds)}));
-    m_name = firstValue(result, QStringLiteral("name"));
-    if (firstValue(result, QStringLiteral("got")) != QStringLiteral("1"))
+    : m_date(date), m_lock(connection, QStringLiteral("queue-numbering"), date, timeoutSeconds) {
+    if (!m_lock.acquired())
         throw platform::DatabaseError(
             QStringLiteral("Nomor antrian tanggal %1 sedang dibuat oleh loket lain, silahkan simpan ulang")
                 .arg(date));
-    m_held = true;
-}
-
-NumberingLock::~NumberingLock() {
-    try {
-        release();
-    } catch (...) {
-        // A lost session has given the lock back already.
-    }
-}
-
-void NumberingLock::release() {
-    if (!m_held)
-        return;
-    m_held = false;
-    if (!m_connection.connected())
-        return;
-    m_connection.execute(
-        platform::sqlText(m_connection, QStringLiteral("SELECT RELEASE_LOCK(\"%1\")"), {m_name}));
 }
 
 // ---------------------------------------------------------------------------

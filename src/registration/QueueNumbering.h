@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/NamedLock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -58,24 +60,21 @@ public:
     // Waits up to timeoutSeconds for the lock; throws platform::DatabaseError
     // when another desk keeps it longer or the server refuses.
     NumberingLock(platform::Connection& connection, const QString& date, int timeoutSeconds = 10);
-    ~NumberingLock();
     NumberingLock(const NumberingLock&) = delete;
     NumberingLock& operator=(const NumberingLock&) = delete;
 
     // Releases the lock early; the destructor then does nothing.
-    void release();
+    void release() { m_lock.release(); }
 
-    bool held() const { return m_held; }
+    bool held() const { return m_lock.acquired(); }
     const QString& date() const { return m_date; }
     // The server-side lock name (for diagnostics: IS_USED_LOCK).
-    const QString& name() const { return m_name; }
-    const platform::Connection& connection() const { return m_connection; }
+    const QString& name() const { return m_lock.name(); }
+    const platform::Connection& connection() const { return m_lock.connection(); }
 
 private:
-    platform::Connection& m_connection;
     QString m_date;
-    QString m_name;
-    bool m_held = false;
+    platform::NamedLock m_lock;
 };
 
 // ---------------------------------------------------------------------------

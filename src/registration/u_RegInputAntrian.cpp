@@ -2,5 +2,5 @@
 
 Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app)
     : core::Form(app, QStringLiteral("frm_RegInputAntrian")) {
-    setWindowTitle(QStringLiteral("Registrasi Antrian"));
+    setWindowTitle(QStringLiteral("Register Inbox Antrian"));
 }

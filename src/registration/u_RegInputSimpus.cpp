@@ -2,5 +2,5 @@
 
 Tfrm_RegInputSimpus::Tfrm_RegInputSimpus(core::App& app)
     : core::Form(app, QStringLiteral("frm_RegInputSimpus")) {
-    setWindowTitle(QStringLiteral("Registrasi Simpus"));
+    setWindowTitle(QStringLiteral("Register Inbox Simpus"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/App.h"
+#include "platform/ui/Printer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -29,6 +30,9 @@ protected:
     TestDatabase db;
     QTemporaryDir workDir;
     ScriptedDialogs dialogs;
+    // Printed reports become an image in the work folder; no test reaches a printer.
+    platform::FilePrinter printer{workDir.filePath(QStringLiteral("printed.png"))};
+    platform::InstalledPrinter installedPrinter{printer};
     std::unique_ptr<core::App> app;
     int quitCount = 0;
     int startedInstances = 0;

@@ -111,7 +111,9 @@ int QtDialogs::showModal(FormBase& form) {
 }
 
 QString QtDialogs::saveFileName(const QString& caption, const QString& filter, const QString& suggested) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+    // The caller asks about replacing an existing file itself.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool QtDialogs::openDocument(const QString& path) {
