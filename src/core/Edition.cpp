@@ -23,8 +23,12 @@ EditionTraits registrationBase() {
     t.readsRunAndShowAll = false;
     t.remapsListLikeClinicsToZeroOne = false;
     t.unitNameFromUnits = false;
+    t.plainClientCaptions = false;
     t.hasRadioFilter = true;
     t.listsShowPatientDetails = true;
+    t.cashierGridHasActions = true;
+    t.doubleClickCalls = true;
+    t.elderlyRowBgr = 0x00FFFF;
     t.clinicListsJoinUnits = false;
     t.absentListByUnitId = false;
     t.pharmacyListNeedsVisit = true;
@@ -33,6 +37,7 @@ EditionTraits registrationBase() {
     t.hasAttendanceMarks = true;
     t.hasActionBoardButton = true;
     t.hasBookingListButton = false;
+    t.detailsButtonPrintsSheet = false;
     t.bookingListAnyStatus = false;
     t.bookingSearchByPatientId = false;
     t.nameSearchByPatientType = false;
@@ -55,6 +60,11 @@ EditionTraits registrationBase() {
     t.tracesClinicCallAtStart = false;
     t.queueFormKindByQueueId = true;
     t.queueFormTracesNumbering = true;
+    t.queueFormWritesQueueRows = false;
+    t.queueFormTracesDeskRow = false;
+    t.queueFormChecksClinicIds = true;
+    t.queueFormReportsFailedSave = true;
+    t.bookingCopyTraceFiles = true;
     t.mobileChainKindByCounterName = false;
     return t;
 }
@@ -75,6 +85,8 @@ std::vector<EditionTraits> buildTable() {
     u1.pharmacyCallSource = PharmacyCallSource::ObatRowByNumber;
     u1.tracesPharmacyCallAtStart = false;
     u1.clinicCallSetsCallFlag = true;
+    u1.queueFormWritesQueueRows = true;
+    u1.queueFormTracesDeskRow = true;
     table.push_back(u1);
 
     EditionTraits r2023 = registrationBase();
@@ -109,6 +121,10 @@ std::vector<EditionTraits> buildTable() {
     r2023.tracesClinicCallAtStart = true;
     r2023.queueFormKindByQueueId = false;
     r2023.queueFormTracesNumbering = false;
+    r2023.queueFormWritesQueueRows = true;
+    r2023.queueFormChecksClinicIds = false;
+    r2023.queueFormReportsFailedSave = false;
+    r2023.bookingCopyTraceFiles = false;
     table.push_back(r2023);
 
     EditionTraits cloud = registrationBase();
@@ -126,6 +142,13 @@ std::vector<EditionTraits> buildTable() {
     cloud.hasStaffChoice = false;
     cloud.hasDisplayChoice = false;
     cloud.readsRunAndShowAll = true;
+    cloud.remapsListLikeClinicsToZeroOne = true;
+    cloud.unitNameFromUnits = true;
+    cloud.plainClientCaptions = true;
+    cloud.cashierGridHasActions = false;
+    cloud.doubleClickCalls = false;
+    cloud.elderlyRowBgr = 0xEBDED3;
+    cloud.detailsButtonPrintsSheet = true;
     cloud.hasRadioFilter = false;
     cloud.listsShowPatientDetails = false;
     cloud.clinicListsJoinUnits = true;
@@ -142,6 +165,7 @@ std::vector<EditionTraits> buildTable() {
     // The cloud and plain clients mark absence with the same updates as the 2023 build.
     cloud.absenceMarkInline = true;
     cloud.sheetTracesVisitQuery = true;
+    cloud.bookingCopyTraceFiles = false;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
     cloud.callRecordHasDisplayNumber = false;
     cloud.displayRowByCounterId = false;
@@ -158,6 +182,7 @@ std::vector<EditionTraits> buildTable() {
     plain.infoColumnFromInfoSection = false;
     plain.infoColumnCaption = QStringLiteral("Server Simpus");
     plain.connectButtonCaption = QStringLiteral("Connect Database");
+    plain.elderlyRowBgr = 0x2D2DFF;
     table.push_back(plain);
 
     EditionTraits machine = registrationBase();
@@ -184,12 +209,20 @@ std::vector<EditionTraits> buildTable() {
     machine.pharmacyCallSource = PharmacyCallSource::UnitRowByNumber;
     machine.tracesPharmacyCallAtStart = false;
     machine.clinicCallNeedsWaitingRow = true;
+    machine.bookingCopyTraceFiles = false;
     machine.mobileChainKindByCounterName = true;
+    machine.mobileChainClinicByQueueId = true;
+    machine.mobileChainMobileStatus = true;
+    machine.mobileChainDeskRowFlagJkn = true;
+    machine.mobileChainLogTest = QStringLiteral("M-JKN");
+    machine.mobileChainStartsPoll = true;
     table.push_back(machine);
 
     EditionTraits machine2 = machine;
     machine2.deliverable = Deliverable::Kelvasi_u2_2024;
     machine2.executableName = QStringLiteral("Kelvasi_u2_2024");
+    machine2.mobileChainLogTest = QStringLiteral("M-JKNQ8");
+    machine2.mobileChainRowsByProcedure = true;
     table.push_back(machine2);
 
     return table;

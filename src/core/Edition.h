@@ -54,8 +54,12 @@ struct EditionTraits {
     bool readsRunAndShowAll;             // [RUN] AKTIF and [Tampil] Semua at start
     bool remapsListLikeClinicsToZeroOne; // 90 and 89 list as "01"
     bool unitNameFromUnits;              // Button10 reads units, no "Pendaftaran" rule
+    bool plainClientCaptions;            // "Poli", "Cari No Antrian / Nama Pasien ", "Simpan Ke Simpus", headings
     bool hasRadioFilter;                 // radio buttons over the hidden list filter
     bool listsShowPatientDetails;        // queue lists show birth date and address
+    bool cashierGridHasActions;          // cashier grid with call/absent buttons and no popup; else a plain grid
+    bool doubleClickCalls;               // a double click on a list row calls it
+    unsigned int elderlyRowBgr;          // background of elderly rows, hex blue-green-red
     bool clinicListsJoinUnits;           // clinic lists join units, not units_antrian
     bool absentListByUnitId;             // list 91 selects by unitid, not poli_rujukan
     bool pharmacyListNeedsVisit;         // pharmacy list only with a visit of the day
@@ -64,6 +68,7 @@ struct EditionTraits {
     bool hasAttendanceMarks;             // "HADIR"/"TIDAK HADIR"/onsite commands; RzBitBtn2/6/7 hidden
     bool hasActionBoardButton;           // the "Ada Tindakan" button
     bool hasBookingListButton;           // "Sinkronisasi Antrian Online" opens the booking list
+    bool detailsButtonPrintsSheet;       // RzBitBtn3 is "Cetak Resep" and prints the registration sheet
     bool bookingListAnyStatus;           // the booking list shows bookings of every status, not only "1"
     bool bookingSearchByPatientId;       // "Cari Index" starts from the booking's patient id, not its name
     bool nameSearchByPatientType;        // name dialog: search needs a known patient type, any birth date, no "not found"
@@ -90,7 +95,18 @@ struct EditionTraits {
     // Queue numbering of the registration forms.
     bool queueFormKindByQueueId;       // queue registration form: clinic kind joined on kdPoliAntrian
     bool queueFormTracesNumbering;     // queue registration form: numbering statements to trace files
+    bool queueFormWritesQueueRows;     // queue registration form: writes the four queue rows ("(OnsiteUlang) ")
+    bool queueFormTracesDeskRow;       // queue registration form: desk-row insert to "pendaftaran button3.txt"
+    bool queueFormChecksClinicIds;     // queue registration form: refuses an empty clinic id or insurer code
+    bool queueFormReportsFailedSave;   // queue registration form: "errorrrr simpan onsite ulang" on a failed save
+    bool bookingCopyTraceFiles;        // registration inbox: booking copy to "test3.sql" / "test4.sql"
     bool mobileChainKindByCounterName; // mobile-booking chain: clinic kind joined to units_antrian by name
+    bool mobileChainClinicByQueueId;   // mobile-booking chain: mapping joins bookings, takes kdPoliAntrian
+    bool mobileChainMobileStatus;      // mobile-booking chain: marks bookings of status "2", not "1"
+    bool mobileChainDeskRowFlagJkn;    // mobile-booking chain: desk row carries flag_jkn "1"
+    QString mobileChainLogTest;        // mobile-booking chain: "test" of its finger_laporan row; "": none
+    bool mobileChainRowsByProcedure;   // mobile-booking chain: SPinsertFingerUnitJKN writes the queue rows
+    bool mobileChainStartsPoll;        // mobile-booking chain: its end switches the booking poll Timer2 on
 };
 
 const EditionTraits& traitsOf(Deliverable deliverable);

@@ -77,6 +77,11 @@ PatientDetails patientDetails(const EditionTraits& t) {
                            "villages.id=patients.village_id  ")};
 }
 
+// The empty column the cashier's action buttons are drawn in.
+QString actionColumn(const EditionTraits& t) {
+    return t.cashierGridHasActions ? QStringLiteral(",\"\" as action") : QString();
+}
+
 const QString kResepNote = QStringLiteral("concat(\"(\",if(finger_unit.status=\"Tidak\",\"Tidak Resep\", "
                                           "\"Dapat Resep\"),\") - \",keterangan) as keterangan");
 
@@ -128,7 +133,7 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
                            "upper(finger_unit.Status) As statussidik,finger_unit.NoUrut As "
                            "nourut,finger_unit.Kode As kode,finger_unit.NoKartu As "
                            "no_kartu,finger_unit.umur as umur,finger_unit.poli As poli,") +
-                kResepNote + QStringLiteral(", flag,\"\" as action") + d.columns +
+                kResepNote + QStringLiteral(", flag") + actionColumn(t) + d.columns +
                 QStringLiteral(" From finger_unit Left Join units On units.unit = finger_unit.UnitID") +
                 d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day +
                 QStringLiteral(" and finger_unit.status = \"Sudah\" and poli !=\"Tidak Ada\" Order by "
@@ -198,8 +203,8 @@ QString searchStatement(const platform::Connection& c, const QString& kindId, co
                 "SELECT distinct finger_unit.NoPasien As id, upper(finger_unit.kasir) as kasir, ") +
                 common +
                 QStringLiteral("finger_unit.NoKartu As no_kartu,finger_unit.umur as umur,finger_unit.poli "
-                               "As poli, flag, finger_unit.Keterangan as keterangan,\"\" as action") +
-                d.columns +
+                               "As poli, flag, finger_unit.Keterangan as keterangan") +
+                actionColumn(t) + d.columns +
                 QStringLiteral(" From finger_unit Inner Join units On units.unit = finger_unit.UnitID") +
                 d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day + QStringLiteral(" and ") +
                 match +
@@ -317,7 +322,8 @@ void boldOn(platform::CellStyle& s, unsigned int bgr) {
 
 } // namespace
 
-platform::CellStyle rowStyle(GridKind grid, const RowValues& row, bool listHasRows, const AgeLimits& limits) {
+platform::CellStyle rowStyle(GridKind grid, const RowValues& row, bool listHasRows, const AgeLimits& limits,
+                             unsigned int elderlyBgr) {
     platform::CellStyle s;
     const bool served = row.status == QStringLiteral("SUDAH");
     const bool absent = row.status == QStringLiteral("TIDAK");
@@ -328,7 +334,7 @@ platform::CellStyle rowStyle(GridKind grid, const RowValues& row, bool listHasRo
             return;
         const std::optional<int> lansia = wholeNumber(limits.lansia);
         if (lansia && *age >= *lansia)
-            boldBlackOn(s, kYellow);
+            boldBlackOn(s, elderlyBgr);
         const std::optional<int> min = wholeNumber(limits.min);
         const std::optional<int> max = wholeNumber(limits.max);
         if (min && max && *min <= *age && *age <= *max)

@@ -69,7 +69,9 @@ struct AgeLimits {
     QString max;
     QString lansia;
 };
-platform::CellStyle rowStyle(GridKind grid, const RowValues& row, bool listHasRows, const AgeLimits& limits);
+// elderlyBgr is the background of the elderly rule (it differs by edition).
+platform::CellStyle rowStyle(GridKind grid, const RowValues& row, bool listHasRows, const AgeLimits& limits,
+                             unsigned int elderlyBgr = 0x00FFFF);
 
 // A colour given as hex with the bytes in the order blue, green, red.
 QColor colorFromBgr(unsigned int bgr);

@@ -126,8 +126,9 @@ void TFLayarClient::buildLayout() {
     Button1 = new QPushButton(t.connectButtonCaption);
     Button3 = new QPushButton(QStringLiteral("Keluar"));
     RzBitBtn2 = new QPushButton(QStringLiteral("Sinkronisasi Antrian Online"));
-    RzBitBtn3 = new QPushButton(t.hasAttendanceMarks ? QStringLiteral("Rincian Pelayanan")
-                                                     : QStringLiteral("Cetak Rincian Pelayanan"));
+    RzBitBtn3 = new QPushButton(t.detailsButtonPrintsSheet ? QStringLiteral("Cetak Resep")
+                                : t.hasAttendanceMarks     ? QStringLiteral("Rincian Pelayanan")
+                                                           : QStringLiteral("Cetak Rincian Pelayanan"));
     RzBitBtn6 = new QPushButton(QStringLiteral("Masukkan Nama Pasien"));
     RzBitBtn7 = new QPushButton(QStringLiteral("Simpan Ke Simpus"));
     RzBitBtn8 = new QPushButton(QStringLiteral("Ada Tindakan"));
@@ -145,20 +146,27 @@ void TFLayarClient::buildLayout() {
     RzRadioButton1->setVisible(t.hasRadioFilter);
     RzRadioButton2->setVisible(t.hasRadioFilter);
     edt_cari = new QLineEdit;
-    btn_cari = new QPushButton(QStringLiteral("No Antrian / Nama Pasien "));
+    btn_cari = new QPushButton(t.plainClientCaptions ? QStringLiteral("Cari No Antrian / Nama Pasien ")
+                                                     : QStringLiteral("No Antrian / Nama Pasien "));
 
     VolgaDBGrid1 = new platform::DataGrid;
     VolgaDBGrid2 = new platform::DataGrid;
     VolgaDBGrid3 = new platform::DataGrid;
-    dbgrdVolgaDBGrid4 = new TDBGrid;
     VolgaDBGrid1->setObjectName(QStringLiteral("VolgaDBGrid1"));
     VolgaDBGrid2->setObjectName(QStringLiteral("VolgaDBGrid2"));
     VolgaDBGrid3->setObjectName(QStringLiteral("VolgaDBGrid3"));
-    dbgrdVolgaDBGrid4->setObjectName(QStringLiteral("dbgrdVolgaDBGrid4"));
+    if (t.cashierGridHasActions) {
+        dbgrdVolgaDBGrid4 = new TDBGrid;
+        dbgrdVolgaDBGrid4->setObjectName(QStringLiteral("dbgrdVolgaDBGrid4"));
+    } else {
+        VolgaDBGrid4 = new platform::DataGrid;
+        VolgaDBGrid4->setObjectName(QStringLiteral("VolgaDBGrid4"));
+    }
 
     // Top panel: service point, counter, staff, display and the main buttons.
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Unit Pelayanan")));
+    Label6 = new QLabel(t.plainClientCaptions ? QStringLiteral("Poli") : QStringLiteral("Unit Pelayanan"));
+    top->addWidget(Label6);
     top->addWidget(ComboBox1);
     top->addWidget(Edit1);
     if (t.hasStaffChoice) {
@@ -179,6 +187,12 @@ void TFLayarClient::buildLayout() {
         edt_tv->setVisible(false);
     }
     top->addStretch();
+    if (t.plainClientCaptions) {
+        Label11 = new QLabel(QStringLiteral("Setting"));
+        Label12 = new QLabel(QStringLiteral("Cek Data Daftar Online"));
+        top->addWidget(Label11);
+        top->addWidget(Label12);
+    }
     top->addWidget(btn_refresh);
     top->addWidget(Button1);
     top->addWidget(Button3);
@@ -219,12 +233,11 @@ void TFLayarClient::buildLayout() {
     filter->addWidget(edt_cari);
     filter->addWidget(btn_cari);
     auto* grids = new QVBoxLayout;
-    for (platform::DataGrid* g :
-         {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3, static_cast<platform::DataGrid*>(dbgrdVolgaDBGrid4)})
+    for (platform::DataGrid* g : listGrids())
         grids->addWidget(g);
     VolgaDBGrid2->setVisible(false);
     VolgaDBGrid3->setVisible(false);
-    dbgrdVolgaDBGrid4->setVisible(false);
+    cashierGrid()->setVisible(false);
     auto* list = new QGroupBox(QStringLiteral("Daftar Antrian Pasien"));
     auto* listLayout = new QVBoxLayout(list);
     listLayout->addLayout(filter);
@@ -260,7 +273,9 @@ void TFLayarClient::buildPopupMenu() {
     CetakAntrian1 = add(QStringLiteral("Cetak Nomer Antrian"), QStringLiteral("CetakAntrian1"));
     RujukInternal1 = add(QStringLiteral("Pindah Pelayanan"), QStringLiteral("RujukInternal1"));
     CariPasien1 = add(QStringLiteral("Cari Pasien"), QStringLiteral("CariPasien1"));
-    S1 = add(QStringLiteral("Simpan Ke Simpus/Simklinik"), QStringLiteral("S1"));
+    S1 = add(app().traits().plainClientCaptions ? QStringLiteral("Simpan Ke Simpus")
+                                                : QStringLiteral("Simpan Ke Simpus/Simklinik"),
+             QStringLiteral("S1"));
     CetakTracer1 = add(QStringLiteral("Cetak Tracer"), QStringLiteral("CetakTracer1"));
     CetakResepKosong1 = add(QStringLiteral("Cetak Resep Kosong"), QStringLiteral("CetakResepKosong1"));
     CetakResepIsi1 = add(QStringLiteral("Cetak Resep Isi"), QStringLiteral("CetakResepIsi1"));

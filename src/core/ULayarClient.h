@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <vector>
 
 namespace platform {
 class DataGrid;
@@ -29,6 +30,7 @@ public:
 
     // ---- service point and counter -------------------------------------
     QComboBox* ComboBox1; // "Unit Pelayanan"
+    QLabel* Label6;       // caption of the service-point choice
     QLineEdit* EDLoket;   // hidden: kind id after remapping
     QLineEdit* Edit1;     // read-only: counter id of this desk
     QString Edit4;        // unit name of this desk's queue rows
@@ -67,18 +69,20 @@ public:
     QLabel* Label1; // display-server status
     bool Edit2Enabled = true, Edit3Enabled = true, EDLoketEnabled = true;
     // ---- commands --------------------------------------------------------
-    QPushButton* BitUlang;    // "Panggil Nomer Antrian"
-    QPushButton* BitPanggil;  // hidden call variant
-    QPushButton* btn_refresh; // "Refresh"
-    QPushButton* Button1;     // "Connect Database"
-    QPushButton* Button3;     // "Keluar"
-    QPushButton* RzBitBtn2;   // "Sinkronisasi Antrian Online"
-    QPushButton* RzBitBtn3;   // "Rincian Pelayanan"
-    QPushButton* RzBitBtn6;   // "Masukkan Nama Pasien"
-    QPushButton* RzBitBtn7;   // "Simpan Ke Simpus"
-    QPushButton* RzBitBtn8;   // "Ada Tindakan"
-    QPushButton* RzBitBtn9;   // "HADIR"
-    QPushButton* RzBitBtn10;  // "TIDAK HADIR"
+    QPushButton* BitUlang;     // "Panggil Nomer Antrian"
+    QPushButton* BitPanggil;   // hidden call variant
+    QPushButton* btn_refresh;  // "Refresh"
+    QPushButton* Button1;      // "Connect Database"
+    QPushButton* Button3;      // "Keluar"
+    QPushButton* RzBitBtn2;    // "Sinkronisasi Antrian Online"
+    QPushButton* RzBitBtn3;    // "Rincian Pelayanan"
+    QPushButton* RzBitBtn6;    // "Masukkan Nama Pasien"
+    QPushButton* RzBitBtn7;    // "Simpan Ke Simpus"
+    QPushButton* RzBitBtn8;    // "Ada Tindakan"
+    QPushButton* RzBitBtn9;    // "HADIR"
+    QPushButton* RzBitBtn10;   // "TIDAK HADIR"
+    QLabel* Label11 = nullptr; // "Setting" heading, where shown
+    QLabel* Label12 = nullptr; // "Cek Data Daftar Online" heading, where shown
     QTimer* Timer1;
     // ---- machine clock and daily restart (made by the machine edition only) ----
     QLabel* Lbl_jam = nullptr; // clock; the restart checks compare its text
@@ -90,10 +94,11 @@ public:
     QRadioButton* RzRadioButton2; // "Semua antrian tampil"
     QLineEdit* edt_cari;
     QPushButton* btn_cari;
-    platform::DataGrid* VolgaDBGrid1; // clinic
-    platform::DataGrid* VolgaDBGrid2; // registration desk
-    platform::DataGrid* VolgaDBGrid3; // pharmacy
-    TDBGrid* dbgrdVolgaDBGrid4;       // cashier, with action buttons
+    platform::DataGrid* VolgaDBGrid1;           // clinic
+    platform::DataGrid* VolgaDBGrid2;           // registration desk
+    platform::DataGrid* VolgaDBGrid3;           // pharmacy
+    TDBGrid* dbgrdVolgaDBGrid4 = nullptr;       // cashier, with action buttons (editions that have them)
+    platform::DataGrid* VolgaDBGrid4 = nullptr; // cashier, a plain list with the popup (the others)
     platform::Query* ZQuery1;
     platform::Query* ZQuery5;
     platform::Query* ZQuery6;
@@ -150,6 +155,10 @@ public:
     void VolgaDBGrid2ColEnter();
     void VolgaDBGrid3CellClick();
     void dbgrdVolgaDBGrid4CellClick();
+    void VolgaDBGrid4CellClick(); // also its column enter
+    // The cashier grid of this edition, whichever kind it is, and all four lists.
+    platform::DataGrid* cashierGrid() const;
+    std::vector<platform::DataGrid*> listGrids() const;
     void btn_cariClick();
     void edt_cariKeyPress(QChar key);
     // ---- calling and skipping (ULayarClient_call.cpp) ---------------------
@@ -185,6 +194,8 @@ public:
     // marks helpers: hidden labels of the print mark and the action board text
     QString lbl_hitungnama = QStringLiteral("lbl_hitungnama");
     QString lbl_tindakan = QStringLiteral("Ada Tindakan");
+    // hand-over (filled with the hand-over)
+    void btn6Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

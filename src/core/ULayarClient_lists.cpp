@@ -90,6 +90,22 @@ std::vector<GridColumn> pharmacyColumns(bool details) {
                      details);
 }
 
+// The plain cashier list of the editions without action buttons.
+std::vector<GridColumn> plainCashierColumns() {
+    return columnsOf({{"statussidik", "Status Poli", 80},
+                      {"kasir", "Status Kasir", 80},
+                      {"kode", "No Antrian", 75},
+                      {"id", "No Index", 75},
+                      {"nama", "Nama Lengkap", 200},
+                      {"Umur", "Umur Th", 60},
+                      {"flag", "Ket Khusus", 120},
+                      {"keterangan", "Catatan", 160},
+                      {"poli", "Poli", 120},
+                      {"jenis", "Jenis Peserta", 100},
+                      {"no_kartu", "No Kartu", 120}},
+                     false);
+}
+
 std::vector<GridColumn> cashierColumns(bool details) {
     return columnsOf({{"action", "Aksi", 55},
                       {"statussidik", "Status Poli", 80},
@@ -150,7 +166,7 @@ platform::DataGrid* gridOf(TFLayarClient& s, GridKind kind) {
     case GridKind::Pharmacy:
         return s.VolgaDBGrid3;
     case GridKind::Cashier:
-        return s.dbgrdVolgaDBGrid4;
+        return s.cashierGrid();
     case GridKind::Clinic:
         break;
     }
@@ -169,7 +185,7 @@ void attachRowColours(TFLayarClient& s, platform::DataGrid* grid, GridKind kind)
         core::AgeLimits limits;
         if (const TForm2* f = s.app().Form2)
             limits = {f->edt_min->text(), f->edt_max->text(), f->edt_lansia->text()};
-        return core::rowStyle(kind, values, q->recordCount() > 0, limits);
+        return core::rowStyle(kind, values, q->recordCount() > 0, limits, s.app().traits().elderlyRowBgr);
     };
 }
 
@@ -202,14 +218,30 @@ void refreshKeepingRow(platform::Query& q) {
 
 } // namespace
 
+platform::DataGrid* TFLayarClient::cashierGrid() const {
+    if (dbgrdVolgaDBGrid4)
+        return dbgrdVolgaDBGrid4;
+    return VolgaDBGrid4;
+}
+
+std::vector<platform::DataGrid*> TFLayarClient::listGrids() const {
+    return {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3, cashierGrid()};
+}
+
 void TFLayarClient::buildLists() {
     const bool details = app().traits().listsShowPatientDetails;
     VolgaDBGrid1->setDataset(ZQuery1, clinicColumns(details));
     VolgaDBGrid2->setDataset(ZQuery5, registrationColumns(details));
     VolgaDBGrid3->setDataset(ZQuery6, pharmacyColumns(details));
-    dbgrdVolgaDBGrid4->setDataset(ZQuery7, cashierColumns(details));
+    std::vector<platform::DataGrid*> popupGrids = {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3};
+    if (dbgrdVolgaDBGrid4) {
+        dbgrdVolgaDBGrid4->setDataset(ZQuery7, cashierColumns(details));
+    } else {
+        VolgaDBGrid4->setDataset(ZQuery7, plainCashierColumns());
+        popupGrids.push_back(VolgaDBGrid4);
+    }
 
-    for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3}) {
+    for (platform::DataGrid* g : popupGrids) {
         QPalette pal = g->palette();
         pal.setColor(QPalette::HighlightedText, Qt::red);
         g->setPalette(pal);
@@ -221,7 +253,9 @@ void TFLayarClient::buildLists() {
     attachRowColours(*this, VolgaDBGrid1, GridKind::Clinic);
     attachRowColours(*this, VolgaDBGrid2, GridKind::Registration);
     attachRowColours(*this, VolgaDBGrid3, GridKind::Pharmacy);
-    attachRowColours(*this, dbgrdVolgaDBGrid4, GridKind::Cashier);
+    attachRowColours(*this, cashierGrid(), GridKind::Cashier);
+    if (!dbgrdVolgaDBGrid4)
+        return;
 
     // The cashier grid: action buttons in column 0 instead of the popup menu.
     dbgrdVolgaDBGrid4->ActionColumn = 0;
@@ -248,7 +282,10 @@ void TFLayarClient::bindListHandlers() {
     on(VolgaDBGrid1, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid1CellClick(); });
     on(VolgaDBGrid2, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid2CellClick(); });
     on(VolgaDBGrid3, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid3CellClick(); });
-    on(dbgrdVolgaDBGrid4, &platform::DataGrid::rowClicked, [this] { dbgrdVolgaDBGrid4CellClick(); });
+    if (dbgrdVolgaDBGrid4)
+        on(dbgrdVolgaDBGrid4, &platform::DataGrid::rowClicked, [this] { dbgrdVolgaDBGrid4CellClick(); });
+    else
+        on(VolgaDBGrid4, &platform::DataGrid::rowClicked, [this] { VolgaDBGrid4CellClick(); });
     const auto onColumnEnter = [this](platform::DataGrid* grid, void (TFLayarClient::*handler)()) {
         // Only a move between columns counts, not the reset when a list reopens.
         connect(grid->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
@@ -260,11 +297,15 @@ void TFLayarClient::bindListHandlers() {
     onColumnEnter(VolgaDBGrid1, &TFLayarClient::VolgaDBGrid1ColEnter);
     onColumnEnter(VolgaDBGrid2, &TFLayarClient::VolgaDBGrid2ColEnter);
     onColumnEnter(VolgaDBGrid3, &TFLayarClient::VolgaDBGrid3CellClick);
-    onColumnEnter(dbgrdVolgaDBGrid4, &TFLayarClient::dbgrdVolgaDBGrid4CellClick);
+    if (dbgrdVolgaDBGrid4)
+        onColumnEnter(dbgrdVolgaDBGrid4, &TFLayarClient::dbgrdVolgaDBGrid4CellClick);
+    else
+        onColumnEnter(VolgaDBGrid4, &TFLayarClient::VolgaDBGrid4CellClick);
     // A double click calls the row it selected; the call runs even while the
     // call button is disabled.
-    for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3})
-        on(g, &platform::DataGrid::rowDoubleClicked, [this] { BitUlangClick(); });
+    if (app().traits().doubleClickCalls)
+        for (platform::DataGrid* g : {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3})
+            on(g, &platform::DataGrid::rowDoubleClicked, [this] { BitUlangClick(); });
 
     connect(edt_cari, &QLineEdit::textChanged, this, [this](const QString& text) {
         const QString upper = text.toUpper();
@@ -295,8 +336,7 @@ void TFLayarClient::Button5Click() {
 
     platform::DataGrid* grid = gridOf(*this, gridKind);
     grid->dataset()->openWith(statement);
-    for (platform::DataGrid* g :
-         {VolgaDBGrid1, VolgaDBGrid2, VolgaDBGrid3, static_cast<platform::DataGrid*>(dbgrdVolgaDBGrid4)})
+    for (platform::DataGrid* g : listGrids())
         g->setVisible(g == grid);
 
     const auto items = core::popupVisibility(gridKind, onlyCalled);
@@ -365,6 +405,11 @@ void TFLayarClient::VolgaDBGrid3CellClick() {
 void TFLayarClient::dbgrdVolgaDBGrid4CellClick() {
     selectRow(*this, *ZQuery7);
     lbl_poli = ZQuery7->field(QStringLiteral("poli"));
+}
+
+// The plain cashier list copies its row the same way as the grid with buttons.
+void TFLayarClient::VolgaDBGrid4CellClick() {
+    dbgrdVolgaDBGrid4CellClick();
 }
 
 void TFLayarClient::btn_cariClick() {

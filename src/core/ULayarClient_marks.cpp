@@ -273,6 +273,11 @@ void TFLayarClient::CetakResepIsi1Click() {
 }
 
 void TFLayarClient::RzBitBtn3Click() {
+    // "Cetak Resep" runs the popup item even while the item is hidden.
+    if (app().traits().detailsButtonPrintsSheet) {
+        CetakResepKosong1Click();
+        return;
+    }
     showModalIfCreated(dialogs(), app().Frm_daftar_rincian_pasien);
 }
 

@@ -3,6 +3,8 @@
 #include "core/ULayarClient.h"
 #include "core/uSettingJam.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/sys/IniFile.h"
+#include "webservice/uWSQuery.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -107,6 +109,13 @@ TForm2::TForm2(core::App& app) : core::Form(app, QStringLiteral("Form2")) {
         ZQuery10 = makeQuery(QStringLiteral("ZQuery10"), QString());
     }
     zQry_tanggalserver = makeQuery(QStringLiteral("zQry_tanggalserver"), QString());
+
+    if (app.traits().hasWebService) {
+        WSConnection1 = new webservice::TWSConnection(this);
+        WSConnection1->setObjectName(QStringLiteral("WSConnection1"));
+        // The values the form stores; every connect replaces them from the settings file.
+        WSConnection1->Port = 0;
+    }
 }
 
 void TForm2::readAgeLimits() {
@@ -148,6 +157,10 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::connectWithFileSettings() {
+    if (WSConnection1) {
+        connectLocalAndGateway();
+        return;
+    }
     ZConnection1->disconnect();
     readAgeLimits();
     readQueueColumn();
@@ -173,16 +186,77 @@ void TForm2::connectWithFileSettings() {
     Button1Caption = QStringLiteral("Disconnect");
     btn_simpan->setText(QStringLiteral("Disconnect"));
     closeForm();
+    setDisplayServerFields();
+}
+
+void TForm2::setDisplayServerFields() {
     if (TFLayarClient* screen = app().FLayarClient) {
         screen->Edit2 = edt_hostname->text();
         screen->Edit3 = edt_port->text() + QStringLiteral("09");
     }
 }
 
+// The local database first, then the gateway: a failure of one does not keep
+// the other from being tried, and each outcome is reported on its own.
+void TForm2::connectLocalAndGateway() {
+    ZConnection1->disconnect();
+    const core::AppSettings& s = app().settings();
+    const QString simpus = QStringLiteral("dbsimpus");
+    readAgeLimits();
+    readQueueColumn();
+    edt_hostname1->setText(s.read(simpus, QStringLiteral("host")));
+    edt_user1->setText(s.read(simpus, QStringLiteral("user")));
+    edt_password1->setText(s.read(simpus, QStringLiteral("password")));
+    edt_namadatabase1->setText(s.read(simpus, QStringLiteral("namadb")));
+    edt_port1->setText(s.read(simpus, QStringLiteral("port")));
+    edt_wsurl->setText(s.read(simpus, QStringLiteral("wsurl")));
+
+    // Both ports are converted before either connection is tried.
+    applyQueueColumn(*ZConnection1);
+    WSConnection1->Host = edt_hostname1->text();
+    WSConnection1->User = edt_user1->text();
+    WSConnection1->Password = edt_password1->text();
+    WSConnection1->Database = edt_namadatabase1->text();
+    WSConnection1->Port = platform::toInt(edt_port1->text());
+    WSConnection1->WSURL = edt_wsurl->text();
+    WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
+
+    const auto inform = [this](const QString& text) {
+        dialogs().message(text, MsgKind::Information, platform::Ok);
+    };
+    try {
+        ZConnection1->connect();
+        Button1Caption = QStringLiteral("Disconnect");
+        inform(QStringLiteral("Berhasil konek ke Local"));
+        btn_simpan->setText(QStringLiteral("Disconnect"));
+        closeForm();
+    } catch (const platform::DatabaseError&) {
+        inform(QStringLiteral("Gagal konek ke Database Local"));
+    }
+    connectGateway();
+    setDisplayServerFields();
+}
+
+// The gateway's own error text may carry the reply; only the outcome is shown.
+void TForm2::connectGateway() {
+    bool connected = false;
+    try {
+        connected = WSConnection1->Connect();
+    } catch (const std::exception&) {
+    }
+    dialogs().message(connected ? QStringLiteral("Berhasil konek ke Server Cloud")
+                                : QStringLiteral("Gagal konek ke Server Cloud"),
+                      MsgKind::Information, platform::Ok);
+}
+
 void TForm2::disconnectByUser() {
     Button1Caption = QStringLiteral("Connect");
     ZConnection1->disconnect();
-    dialogs().showMessage(QStringLiteral("Koneksi Terputus"));
+    // The gateway keeps its session: only the local database is let go.
+    if (WSConnection1)
+        dialogs().message(QStringLiteral("Koneksi Terputus"), MsgKind::Information, platform::Ok);
+    else
+        dialogs().showMessage(QStringLiteral("Koneksi Terputus"));
     btn_simpan->setText(QStringLiteral("Connect"));
 }
 

@@ -8,6 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace webservice {
+class TWSConnection;
+}
+
 // The settings form: owns the program's database connection, edits the
 // connection and age settings, saves them and restarts the program.
 class TForm2 : public core::Form {
@@ -42,6 +46,8 @@ public:
 
     platform::Connection* ZConnection1;
     platform::Connection* ZConnection2;
+    // The web-service gateway, in the editions that mirror to it; else null.
+    webservice::TWSConnection* WSConnection1 = nullptr;
 
     platform::Query* ZQuery1;
     platform::Query* ZQuery2;
@@ -70,5 +76,8 @@ private:
     void readQueueColumn();
     void applyQueueColumn(platform::Connection& connection);
     void connectWithFileSettings();
+    void connectLocalAndGateway();
+    void connectGateway();
+    void setDisplayServerFields();
     void disconnectByUser();
 };

@@ -27,12 +27,7 @@ QString dayPrefix(const platform::Connection& connection, const QString& date) {
 }
 
 QString firstValue(const platform::ResultSet& result, const QString& column) {
-    if (result.rows.empty())
-        return QString();
-    for (qsizetype i = 0; i < result.columns.size(); ++i)
-        if (result.columns[i].compare(column, Qt::CaseInsensitive) == 0)
-            return result.rows.front()[size_t(i)];
-    return QString();
+    return result.firstValue(column);
 }
 
 KindQuery kindQueryOf(const core::EditionTraits& traits, NumberingForm form) {

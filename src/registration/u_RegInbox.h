@@ -1,28 +1,24 @@
 #pragma once
 
-#include "core/Form.h"
+#include "registration/MjknChain.h"
+#include "registration/RegistrationForm.h"
 
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
-
-class Tfrm_RegInbox : public core::Form {
+// Registers a booking of the online booking list: copies the booking, writes
+// its queue rows and visit, and tells the booking list the queue code.
+class Tfrm_RegInbox : public registration::RegistrationForm {
     Q_OBJECT
 public:
     explicit Tfrm_RegInbox(core::App& app);
 
-    // Visit fields, filled by the booking list's row click.
-    QDateEdit* tgl_smsinbox;
-    QDateEdit* tgl_kunjunganinbox;
-    QLineEdit* edt_nohpinbox;
-    QLabel* lbl_poli;
+    // "Keluar": closes the patient search result too.
+    void SpeedButton1Click() override;
+    // The mobile-booking chain over the fields the check-in driver filled.
+    void Button9Click();
 
-    // Patient fields, filled by the patient search result.
-    QLineEdit* edt_noindexinbox;
-    QLineEdit* edt_nobpjsinbox;
-    QLineEdit* edt_namakkinbox;
-    QLineEdit* edt_namapasieninbox;
-    QLineEdit* edt_jeniskelamininbox;
-    QDateEdit* tgl_lahirinbox;
-    QLineEdit* edt_namajenispasien;
+protected:
+    void saveChecked() override;
+
+private:
+    registration::MjknInboxFields mobileFields() const;
+    void takeMobileFields(const registration::MjknInboxFields& fields);
 };

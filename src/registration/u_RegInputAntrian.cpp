@@ -1,6 +1,28 @@
 #include "registration/u_RegInputAntrian.h"
+#include "core/App.h"
+
+namespace {
+
+registration::RegistrationProfile antrianProfile(const core::EditionTraits& traits) {
+    registration::RegistrationProfile p;
+    p.numbering = registration::NumberingForm::RegInputAntrian;
+    p.mapsInsurerClinic = true;
+    p.checksClinicIds = traits.queueFormChecksClinicIds;
+    p.writesQueueRows = traits.queueFormWritesQueueRows;
+    p.rows.namePrefix = QStringLiteral("(OnsiteUlang) ");
+    if (traits.queueFormTracesDeskRow)
+        p.rows.deskRowTraceFile = QStringLiteral("pendaftaran button3.txt");
+    p.marksInsuredLaboratory = true;
+    p.failure = traits.queueFormReportsFailedSave ? registration::RegistrationProfile::Failure::Message
+                                                  : registration::RegistrationProfile::Failure::Silent;
+    p.failureMessage = QStringLiteral("errorrrr simpan onsite ulang");
+    p.handsBackToCallerScreen = true;
+    return p;
+}
+
+} // namespace
 
 Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app)
-    : core::Form(app, QStringLiteral("frm_RegInputAntrian")) {
-    setWindowTitle(QStringLiteral("Register Inbox Antrian"));
+    : registration::RegistrationForm(app, QStringLiteral("frm_RegInputAntrian"),
+                                     QStringLiteral("Register Inbox Antrian"), antrianProfile(app.traits())) {
 }

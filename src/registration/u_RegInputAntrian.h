@@ -1,8 +1,10 @@
 #pragma once
 
-#include "core/Form.h"
+#include "registration/RegistrationForm.h"
 
-class Tfrm_RegInputAntrian : public core::Form {
+// Registers the visit of a queued patient that the caller screen hands over
+// from its registration list, then lets the caller screen re-code the rows.
+class Tfrm_RegInputAntrian : public registration::RegistrationForm {
     Q_OBJECT
 public:
     explicit Tfrm_RegInputAntrian(core::App& app);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/Form.h"
+#include "registration/RegistrationForm.h"
 
-class Tfrm_RegInputSimpus : public core::Form {
+// Registers a patient the caller screen hands over: queue rows and visit.
+class Tfrm_RegInputSimpus : public registration::RegistrationForm {
     Q_OBJECT
 public:
     explicit Tfrm_RegInputSimpus(core::App& app);

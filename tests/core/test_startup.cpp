@@ -114,6 +114,10 @@ TEST_F(Startup, EveryDeliverableShowsItsMainWindowAgainstTheDemoDatabase) {
     QFile notes(workPath(QStringLiteral("noted sederhana.txt")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
+    // The cloud edition converts the gateway's port as well; without an
+    // address it only reports the gateway as unreachable.
+    core::AppSettings(settingsPath())
+        .write(QStringLiteral("dbsimpus"), QStringLiteral("Port"), QString::number(db.server().port));
     const QString today = db.scalar(QStringLiteral("select date_format(curdate(),'%Y-%m-%d')"));
     for (Deliverable d : core::allDeliverables()) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());

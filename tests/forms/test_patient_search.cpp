@@ -161,7 +161,9 @@ TEST_F(PatientSearch, HandOverFillsTheInboxAndShowsIt) {
     });
     list.btn_test_kirim_sms1Click();
 
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'\n').toStdString();
+    // The only message is the inbox's own request to check the booked clinic.
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Poli Tujuaan Nama Pasien ANI LESTARI Adalah POLI GIGI\r\n"
+                                                          "Silahkan Periksa Kembali Poli Tujuan")});
     EXPECT_EQ(dialogs.shownForms, (QStringList{"FormCari", "FormHasilCari", "frm_RegInbox"}));
     const Tfrm_RegInbox& inbox = *app->frm_RegInbox;
     EXPECT_EQ(app->FormHasilCari->Edit3, QStringLiteral("05/04/1990"));

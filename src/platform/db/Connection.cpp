@@ -58,6 +58,15 @@ QString escapeSqlValue(const QString& value) {
     return out;
 }
 
+QString ResultSet::firstValue(const QString& column) const {
+    if (rows.empty())
+        return QString();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return rows.front()[size_t(i)];
+    return QString();
+}
+
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() {

@@ -18,6 +18,10 @@ struct ResultSet {
     std::vector<std::vector<bool>> nulls;
     qulonglong affectedRows = 0;
     qulonglong insertId = 0;
+
+    // The named column of the first row (names match without regard to
+    // case); empty when there is no row or no such column.
+    QString firstValue(const QString& column) const;
 };
 
 // One connection to the MySQL/MariaDB server over the client library.

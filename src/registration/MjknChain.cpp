@@ -1,0 +1,280 @@
+#include "registration/MjknChain.h"
+#include "core/Edition.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/Environment.h"
+#include "platform/sys/TraceFile.h"
+
+namespace registration {
+
+namespace {
+
+QString isoDate(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString firstValue(const platform::ResultSet& result, const QString& column) {
+    return result.firstValue(column);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Statements
+
+QString mjknBookingCopyStatement(const platform::Connection& connection, const MjknInboxFields& f) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral(
+            "INSERT INTO finger_online_pasien (patient_id,no_bpjs,nama,no_hp,tgl_sms,tgl_kunjungan,"
+            "unit_id,pesan,no_apm,poli)VALUES(\"%1\",\"%2\",\"%3\",\"%4\",\"%5\",\"%6\",\"%7\","
+            "\"BPJS\",\"-\",\"%8\")"),
+        {f.edt_noindexinbox, f.edt_nobpjsinbox, f.edt_namapasieninbox, f.edt_nohpinbox,
+         isoDate(f.tgl_smsinbox), isoDate(f.tgl_kunjunganinbox), f.lbl_bpjs_kode_poli, f.lbl_poli});
+}
+
+QString mjknClinicMappingStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                   const QString& insurerCode) {
+    const QString templ =
+        traits.mobileChainClinicByQueueId
+            ? QStringLiteral(
+                  "SELECT a.kdPoliAntrian, a.kdpoli_bpjs, a.nmpoli FROM bpjs_polyclinics_puskesmas AS "
+                  "a left join finger_online b on b.kodedoktermjkn=a.kddoktermjkn  WHERE "
+                  "a.kdpoli_bpjs=\"%1\" limit 1 ")
+            : QStringLiteral(
+                  "SELECT a.kdPoli_puskesmas, a.kdpoli_bpjs, a.nmpoli FROM bpjs_polyclinics_puskesmas "
+                  "AS a  WHERE a.kdpoli_bpjs=\"%1\" limit 1 ");
+    return platform::sqlLower(connection, templ, {insurerCode});
+}
+
+QString mjknDeskRowStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                             const MjknInboxFields& f) {
+    const QueueNumberLabels& n = f.numbers;
+    const QString templ =
+        traits.mobileChainDeskRowFlagJkn
+            ? QStringLiteral(
+                  "insert into finger_unit "
+                  "(kode_poli,poli,NoIndex,NoPasien,NamaPasien,TanggalFingger,unitid,status,"
+                  "NoUrut,kode,kasir,obat,jenispasien,umur,nokartu,printer,poli_rujukan,urutnunggu,"
+                  "antreanterakhir,"
+                  "flag_jkn) values (\"%1\",\"%2\",\"%3\",\"%4\",\"(M-JKN) "
+                  "%5\",\"%6\",\"Pendaftaran\",\"Belum\","
+                  "\"%3\",\"%1\",\"Belum\",\"Belum\",\"%7\",\"%8\",\"%9\",\"Belum\",\"Pendaftaran\",\"%10\","
+                  "\"%11\",\"1\")")
+            : QStringLiteral("insert into finger_unit "
+                             "(kode_poli,poli,NoIndex,NoPasien,NamaPasien,TanggalFingger,unitid,status,"
+                             "NoUrut,kode,kasir,obat,jenispasien,umur,nokartu,printer,poli_rujukan,"
+                             "urutnunggu,antreanterakhir) "
+                             "values (\"%1\",\"%2\",\"%3\",\"%4\",\"(M-JKN) "
+                             "%5\",\"%6\",\"Pendaftaran\",\"Belum\",\"%3\","
+                             "\"%1\",\"Belum\",\"Belum\",\"%7\",\"%8\",\"%9\",\"Belum\",\"Pendaftaran\",\"%"
+                             "10\",\"%11\")");
+    return platform::sqlText(connection, templ,
+                             {n.lbl_NoUrut, f.cb_namapoliinbox, n.lbl_NoUrutLoket, f.edt_noindexinbox,
+                              f.edt_namapasieninbox, n.lbl_date, f.edt_namajenispasien, n.lbl_tahun,
+                              f.edt_nobpjsinbox, n.lbl_nungguantrian, n.lbl_antreanterakhir});
+}
+
+QString mjknBookingDoneStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                 const MjknInboxFields& f) {
+    const QString templ =
+        traits.mobileChainMobileStatus
+            ? QStringLiteral("update finger_online set no_apm=\"%1\",flag=\"sudah\" where no_bpjs=\"%2\" and "
+                             "status=\"2\" and tgl_kunjungan=\"%3\" and poli=\"%4\" ")
+            : QStringLiteral("update finger_online set no_apm=\"%1\",flag=\"sudah\" where no_bpjs=\"%2\" and "
+                             "tgl_kunjungan=\"%3\" and status=\"1\" and poli=\"%4\" ");
+    return platform::sqlText(connection, templ,
+                             {f.numbers.lbl_NoUrut, f.edt_nobpjsinbox, f.numbers.lbl_date, f.lbl_poli});
+}
+
+QString mjknBookingCopyDoneStatement(const platform::Connection& connection, const MjknInboxFields& f) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral("update finger_online_pasien set no_apm=\"%1\",flag=\"sudah\"  where "
+                       "no_bpjs=\"%2\" and tgl_kunjungan=\"%3\" and poli=\"%4\" "),
+        {f.numbers.lbl_NoUrut, f.edt_nobpjsinbox, f.numbers.lbl_date, f.lbl_poli});
+}
+
+QString mjknRegistrationLogStatement(const platform::Connection& connection,
+                                     const core::EditionTraits& traits, const MjknInboxFields& f) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral("insert into finger_laporan (nama,kode,idpasien,tanggal,test) values "
+                       "(\"Daftar\",\"%1\",\"%2\",now(),\"%3\")"),
+        {f.numbers.lbl_NoUrut, f.edt_noindexinbox, traits.mobileChainLogTest});
+}
+
+QString mjknClinicRowStatement(const platform::Connection& connection, const MjknInboxFields& f) {
+    const QueueNumberLabels& n = f.numbers;
+    return platform::sqlText(
+        connection,
+        QStringLiteral(
+            "insert into finger_unit (poli,NoIndex,NoPasien,NamaPasien,TanggalFingger,unitid,status,"
+            "NoUrut,kode,kasir,obat,jenispasien,umur,nokartu,printer,poli_rujukan,urutnunggu,"
+            "antreanterakhir) values (\"%1\",\"%2\",\"%3\",\"(M-JKN) %4\",\"%5\",\"%1\",\"Belum\","
+            "\"%6\",\"%2\",\"Belum\",\"Belum\",\"%7\",\"%8\",\"%9\",\"Belum\",\"%1\",\"%10\",\"%11\")"),
+        {f.cb_namapoliinbox, n.lbl_NoUrut, f.edt_noindexinbox, f.edt_namapasieninbox, n.lbl_date, n.lbl_kode,
+         f.edt_namajenispasien, n.lbl_tahun, f.edt_nobpjsinbox, n.lbl_nungguantrian, n.lbl_antreanterakhir});
+}
+
+QString mjknCounterRowStatement(const platform::Connection& connection, const MjknInboxFields& f,
+                                const QString& unit) {
+    const QueueNumberLabels& n = f.numbers;
+    return platform::sqlText(
+        connection,
+        QStringLiteral(
+            "insert into finger_unit (poli,NoIndex,NoPasien,NamaPasien,TanggalFingger,unitid,status,"
+            "NoUrut,kode,kasir,obat,jenispasien,umur,nokartu) values (\"%1\",\"%2\",\"%3\",\"(M-JKN) "
+            "%4\",\"%5\",\"%6\",\"Belum\",\"%7\",\"%2\",\"Belum\",\"Belum\",\"%8\",\"%9\",\"%10\")"),
+        {f.cb_namapoliinbox, n.lbl_NoUrut, f.edt_noindexinbox, f.edt_namapasieninbox, n.lbl_date, unit,
+         n.lbl_NoUrutLoket, f.edt_namajenispasien, n.lbl_tahun, f.edt_nobpjsinbox});
+}
+
+QString mjknProcedureCallStatement(const platform::Connection& connection, const MjknInboxFields& f,
+                                   bool today) {
+    const QueueNumberLabels& n = f.numbers;
+    if (today)
+        return platform::sqlText(
+            connection,
+            QStringLiteral(
+                "call SPinsertFingerUnitJKN(\"%1\",now(),\"%2\",\"%3\", \"(M-JKNQ8) %4\",\"%5\",\"%6\", "
+                "\"%7\",\"%8\",\"%9\");"),
+            {n.lbl_NoUrut, f.edt_noindexinbox, f.edt_nobpjsinbox, f.edt_namapasieninbox, n.lbl_tahun,
+             f.edt_namajenispasien, n.lbl_NoUrutLoket, n.lbl_kode, f.cb_namapoliinbox});
+    return platform::sqlText(
+        connection,
+        QStringLiteral(
+            "call SPinsertFingerUnitJKN(\"%1\",\"%2\",\"%3\",\"%4\", \"(M-JKNQ8) %5\",\"%6\",\"%7\", "
+            "\"%8\",\"%9\",\"%10\");"),
+        {n.lbl_NoUrut, n.lbl_date, f.edt_noindexinbox, f.edt_nobpjsinbox, f.edt_namapasieninbox, n.lbl_tahun,
+         f.edt_namajenispasien, n.lbl_NoUrutLoket, n.lbl_kode, f.cb_namapoliinbox});
+}
+
+// ---------------------------------------------------------------------------
+// The chain
+
+MjknChain::MjknChain(platform::Connection& connection, const core::EditionTraits& traits,
+                     const platform::Clock& clock)
+    : m_connection(connection), m_traits(traits), m_clock(clock) {}
+
+MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
+    // The booking copy stands on its own, as it does when the chain ends early.
+    copyBooking(fields);
+    mapClinic(fields);
+    if (m_traits.mobileChainRowsByProcedure)
+        return runWithProcedure(fields);
+
+    // The numbers are read and the rows that take them written under the
+    // day's lock, in one transaction: a failure leaves no half registration
+    // and no booking marked done without its queue rows.
+    NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
+    platform::Transaction transaction(m_connection);
+    const NumberingOutcome outcome = number(lock, fields);
+    if (!outcome.kindKnown)
+        return {};
+    requireClinicNumber(outcome, fields.cb_namapoliinbox);
+    writeDeskRow(fields);
+    writeClinicRow(fields);
+    writePharmacyRow(fields);
+    writeCashierRow(fields);
+    transaction.commit();
+    return completedEnd();
+}
+
+MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
+    {
+        // The procedure commits the four rows itself; the lock spans the
+        // numbering and the call.
+        NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
+        const NumberingOutcome outcome = number(lock, fields);
+        if (!outcome.kindKnown)
+            return {};
+        requireClinicNumber(outcome, fields.cb_namapoliinbox);
+
+        fields.lbl_tanggalskrg =
+            firstValue(m_connection.execute(QStringLiteral("select substring(now(),1,10) as tanggalskrg;")),
+                       QStringLiteral("tanggalskrg"));
+        fields.numbers.lbl_NoUrut = padQueueCode(fields.numbers.lbl_NoUrut);
+        const bool today = fields.lbl_tanggalskrg == fields.numbers.lbl_date;
+        const QString call = mjknProcedureCallStatement(m_connection, fields, today);
+        platform::writeTraceFile(today ? QStringLiteral("call sp SPinsertFingerUnitJKN skrg")
+                                       : QStringLiteral("call sp SPinsertFingerUnitJKN besok"),
+                                 call);
+        try {
+            m_connection.execute(call);
+        } catch (const platform::DatabaseError& error) {
+            // Without queue rows the booking stays pending, so the driver takes it again.
+            MjknChainEnd end;
+            end.message = (today ? QStringLiteral("SPinsertFingerUnitJKN skrg tidak jalan: ")
+                                 : QStringLiteral("SPinsertFingerUnitJKN besok tidak jalan: ")) +
+                          error.text();
+            return end;
+        }
+    }
+    platform::Transaction transaction(m_connection);
+    markBookingDone(fields);
+    logRegistration(fields);
+    transaction.commit();
+    return completedEnd();
+}
+
+MjknChainEnd MjknChain::completedEnd() const {
+    MjknChainEnd end;
+    end.completed = true;
+    end.startPollTimer = m_traits.mobileChainStartsPoll;
+    return end;
+}
+
+void MjknChain::copyBooking(const MjknInboxFields& fields) {
+    m_connection.execute(mjknBookingCopyStatement(m_connection, fields));
+}
+
+void MjknChain::mapClinic(MjknInboxFields& fields) {
+    const platform::ResultSet result =
+        m_connection.execute(mjknClinicMappingStatement(m_connection, m_traits, fields.lbl_bpjs_kode_poli));
+    fields.edt_kodepoliinbox =
+        firstValue(result, m_traits.mobileChainClinicByQueueId ? QStringLiteral("kdPoliAntrian")
+                                                               : QStringLiteral("kdPoli_puskesmas"));
+    fields.cb_namapoliinbox = firstValue(result, QStringLiteral("nmpoli"));
+}
+
+NumberingOutcome MjknChain::number(const NumberingLock& lock, MjknInboxFields& fields) {
+    NumberingInput input;
+    input.visitDate = fields.tgl_kunjunganinbox;
+    input.birth = fields.tgl_lahirinbox;
+    input.clinic = fields.cb_namapoliinbox;
+    return QueueNumbering(m_connection, m_traits, NumberingForm::MobileChain)
+        .number(lock, input, m_clock, fields.numbers);
+}
+
+void MjknChain::writeDeskRow(MjknInboxFields& fields) {
+    fields.numbers.lbl_NoUrut = padQueueCode(fields.numbers.lbl_NoUrut);
+    m_connection.execute(mjknDeskRowStatement(m_connection, m_traits, fields));
+    markBookingDone(fields);
+}
+
+void MjknChain::markBookingDone(const MjknInboxFields& fields) {
+    m_connection.execute(mjknBookingDoneStatement(m_connection, m_traits, fields));
+    m_connection.execute(mjknBookingCopyDoneStatement(m_connection, fields));
+}
+
+void MjknChain::logRegistration(const MjknInboxFields& fields) {
+    if (!m_traits.mobileChainLogTest.isEmpty())
+        m_connection.execute(mjknRegistrationLogStatement(m_connection, m_traits, fields));
+}
+
+void MjknChain::writeClinicRow(const MjknInboxFields& fields) {
+    logRegistration(fields);
+    m_connection.execute(mjknClinicRowStatement(m_connection, fields));
+}
+
+void MjknChain::writePharmacyRow(const MjknInboxFields& fields) {
+    m_connection.execute(mjknCounterRowStatement(m_connection, fields, QStringLiteral("Obat")));
+}
+
+void MjknChain::writeCashierRow(const MjknInboxFields& fields) {
+    m_connection.execute(mjknCounterRowStatement(m_connection, fields, QStringLiteral("Kasir")));
+}
+
+} // namespace registration

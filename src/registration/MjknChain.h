@@ -1,0 +1,156 @@
+#pragma once
+
+// Registration of a mobile-application (M-JKN) booking without a user: the
+// booking inbox's hidden steps Button9 .. Button11 as plain logic.
+//
+// How the booking inbox drives it. The check-in driver fills the inbox's
+// fields and clicks its hidden Button9; Button9Click() runs the whole chain:
+//
+//   void Tfrm_RegInbox::Button9Click() {
+//       registration::MjknInboxFields fields = <the form's fields and hidden labels>;
+//       registration::MjknChain chain(app().connection(), app().traits(), app().clock());
+//       registration::MjknChainEnd end;
+//       try {
+//           end = chain.run(fields);
+//       } catch (...) {
+//           <copy fields back>; // the steps that ran keep their texts
+//           throw;              // reaches the driver's guard in btn_bpjsClick
+//       }
+//       <copy fields back into the form's widgets and hidden labels>;
+//       if (!end.message.isEmpty())
+//           dialogs().showMessage(end.message);
+//       if (end.completed) {
+//           app().FLayarClient->btn_refreshClick();
+//           <switch the caller screen's timer_bpjs off>;
+//           if (end.startPollTimer)
+//               <switch the caller screen's Timer2 on>;
+//       }
+//   }
+//
+// The steps hold no dialog: the numbering lock is released and the rows are
+// committed before run() returns, so the message can wait for a person.
+
+#include "registration/QueueNumbering.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace platform {
+class Connection;
+struct Clock;
+} // namespace platform
+
+namespace core {
+struct EditionTraits;
+}
+
+namespace registration {
+
+// The booking inbox's fields and hidden labels that the chain reads and writes.
+struct MjknInboxFields {
+    // Filled by the check-in driver before the chain starts.
+    QString edt_noindexinbox;      // patients.id
+    QString edt_namapasieninbox;   // patient name
+    QString edt_namakkinbox;       // head of the family
+    QString edt_nobpjsinbox;       // insurance card number
+    QString edt_namajenispasien;   // patient type name
+    QString edt_jeniskelamininbox; // sex id
+    QString lbl_sex_id;            // sex id
+    QDateTime tgl_lahirinbox;      // birth date; invalid when none is known
+    QDate tgl_smsinbox;            // booking date
+    QDate tgl_kunjunganinbox;      // visit date
+    QString edt_nohpinbox;         // phone number ("0")
+    QString lbl_poli;              // booked clinic's name, upper case
+    QString lbl_bpjs_kode_poli;    // booked insurer clinic code, upper case
+
+    // Filled by the clinic mapping step.
+    QString edt_kodepoliinbox; // the clinic's id
+    QString cb_namapoliinbox;  // the clinic's name (text of the combo box)
+
+    // Filled by the numbering step; the desk row step pads lbl_NoUrut.
+    QueueNumberLabels numbers;
+
+    // Server date "yyyy-mm-dd", read when a stored procedure writes the rows.
+    QString lbl_tanggalskrg;
+};
+
+// What the inbox does once the chain has returned.
+struct MjknChainEnd {
+    // The chain ran to its last step: refresh the caller screen's lists and
+    // switch its booking timer timer_bpjs off. Otherwise the timers stay.
+    bool completed = false;
+    // Also switch the caller screen's booking poll Timer2 back on.
+    bool startPollTimer = false;
+    // A plain message to show (the queue-row procedure failed); empty: none.
+    QString message;
+};
+
+// ---------------------------------------------------------------------------
+// The chain's statements, values escaped for the connection
+
+// Booking copy into finger_online_pasien (pesan "BPJS", no_apm "-").
+QString mjknBookingCopyStatement(const platform::Connection& connection, const MjknInboxFields& fields);
+// The clinic mapped to the insurer clinic code (lower-cased as a whole).
+QString mjknClinicMappingStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                   const QString& insurerCode);
+// Registration-desk row; the code in the labels must already be padded.
+QString mjknDeskRowStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                             const MjknInboxFields& fields);
+// The booking and its copy marked done with the padded code.
+QString mjknBookingDoneStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                 const MjknInboxFields& fields);
+QString mjknBookingCopyDoneStatement(const platform::Connection& connection, const MjknInboxFields& fields);
+// Service-log row of the registration, "test" from the edition.
+QString mjknRegistrationLogStatement(const platform::Connection& connection,
+                                     const core::EditionTraits& traits, const MjknInboxFields& fields);
+// Clinic row.
+QString mjknClinicRowStatement(const platform::Connection& connection, const MjknInboxFields& fields);
+// Pharmacy ("Obat") or cashier ("Kasir") row.
+QString mjknCounterRowStatement(const platform::Connection& connection, const MjknInboxFields& fields,
+                                const QString& unit);
+// The stored procedure that writes all four queue rows; for a visit today the
+// day argument is the server's now(), else the visit date.
+QString mjknProcedureCallStatement(const platform::Connection& connection, const MjknInboxFields& fields,
+                                   bool today);
+
+// ---------------------------------------------------------------------------
+// The chain
+
+class MjknChain {
+public:
+    MjknChain(platform::Connection& connection, const core::EditionTraits& traits,
+              const platform::Clock& clock);
+
+    // The whole chain, from the booking copy to the cashier row. A failing
+    // statement, a number that does not convert or a clinic for which no
+    // queue number can be issued throws; the booking copy stays, the queue
+    // rows and booking marks of this registration are all written or none
+    // (where the stored procedure writes the rows, the procedure commits them
+    // and the marks follow only when it succeeded). Ends early (completed
+    // false) when the mapped clinic has no kind "0" or "1".
+    MjknChainEnd run(MjknInboxFields& fields);
+
+    // The steps, in chain order; run() calls them. Called on their own, the
+    // numbering and the row steps belong under one NumberingLock and one
+    // platform::Transaction begun after it.
+    void copyBooking(const MjknInboxFields& fields);                             // Button9
+    void mapClinic(MjknInboxFields& fields);                                     // Button8
+    NumberingOutcome number(const NumberingLock& lock, MjknInboxFields& fields); // Button5
+    void writeDeskRow(MjknInboxFields& fields);                                  // Button6
+    void writeClinicRow(const MjknInboxFields& fields);                          // Button7
+    void writePharmacyRow(const MjknInboxFields& fields);                        // Button10
+    void writeCashierRow(const MjknInboxFields& fields);                         // Button11
+
+private:
+    MjknChainEnd runWithProcedure(MjknInboxFields& fields);
+    void markBookingDone(const MjknInboxFields& fields);
+    void logRegistration(const MjknInboxFields& fields);
+    MjknChainEnd completedEnd() const;
+
+    platform::Connection& m_connection;
+    const core::EditionTraits& m_traits;
+    const platform::Clock& m_clock;
+};
+
+} // namespace registration

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/Form.h"
+#include "platform/db/DatabaseError.h"
+#include "registration/QueueNumbering.h"
+#include "registration/QueueRowWrites.h"
+#include "registration/VisitWrites.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace registration {
+
+// A registration refused before anything was written (no clinic number, the
+// numbering busy at another desk); every form shows its text.
+class RegistrationRefused : public platform::AppError {
+public:
+    using AppError::AppError;
+};
+
+// How one of the three registration forms differs from the others.
+struct RegistrationProfile {
+    NumberingForm numbering = NumberingForm::RegInbox;
+    // The clinic text of the opening comes from the booking list's selected
+    // booking (else from the form's own lbl_poli), and the opening asks the
+    // desk to check it.
+    bool clinicFromBooking = false;
+    // The opening looks up the insurer's clinic of the destination clinic.
+    bool mapsInsurerClinic = false;
+    // The name checks of saving say what is missing.
+    bool namesMissingChoice = false;
+    // Saving also refuses an empty clinic id and, for an insured patient, an
+    // empty insurer's clinic code.
+    bool checksClinicIds = false;
+    // The queue rows written, and how; without it the numbering step only
+    // pads the code.
+    bool writesQueueRows = true;
+    QueueRowOptions rows;
+    // A laboratory visit of an insured patient shows "2" before the visit is written.
+    bool marksInsuredLaboratory = false;
+    // Where a failing step of the chain goes: nowhere (the default error
+    // report), swallowed, or a fixed message.
+    enum class Failure { Uncaught, Silent, Message } failure = Failure::Uncaught;
+    QString failureMessage;
+    // The caller screen's re-coding runs after a successful chain.
+    bool handsBackToCallerScreen = false;
+};
+
+// The layout, opening, choices, checks and step chain the three registration
+// forms share.
+class RegistrationForm : public core::Form {
+    Q_OBJECT
+public:
+    RegistrationForm(core::App& app, const QString& name, const QString& caption,
+                     RegistrationProfile profile);
+
+    // ---- fields the opener fills or the desk edits -------------------------
+    QDateEdit* tgl_smsinbox;       // "Tanggal Hari Ini"
+    QDateEdit* tgl_kunjunganinbox; // "Tanggal Kunjungan"
+    QLineEdit* edt_noindexinbox;   // "No Index/RM"
+    QLineEdit* edt_nobpjsinbox;    // "No KS/JPS"; "0": no card
+    QLineEdit* edt_namakkinbox;    // "Nama KK"
+    QLineEdit* edt_namapasieninbox;
+    QLineEdit* edt_nohpinbox;
+    QDateEdit* tgl_lahirinbox;
+    QLineEdit* edt_jeniskelamininbox;
+    QLineEdit* edt_namajenispasien; // outside the visible area
+    QComboBox* cb_namapoliinbox;    // destination clinic (units.unit)
+    QLineEdit* edt_kodepoliinbox;   // its units.id
+    QComboBox* cb_polibpjs;         // the insurer's clinic
+    QLineEdit* edt_polibpjs;
+    QComboBox* cb_jeniskunjungan; // "Kunjungan Sakit" / "Kunjungan Sehat"
+    QLineEdit* edt_jeniskunjungan;
+    QCheckBox* CheckBox1; // ticked "Umum": general patient; else "BPJS": insured
+    QComboBox* cb_namapetugas;
+    QLineEdit* edt_namapetugas;
+    QComboBox* cb_statuspasien;
+    QLineEdit* edt_statuspasien;
+    QComboBox* cb_jenispuskesmas;
+    QLineEdit* edt_jenispuskesmas;
+    QComboBox* cb_jenistindakan;
+    QLineEdit* edt_jenistindakan;
+    QComboBox* cb_pengirim;
+    QLineEdit* edt_pengirim;
+    QLabel* lbl_poli;             // clinic as the booking or queue entry names it
+    QLabel* lbl_namapasienonline; // name of the booking list's selected booking
+    QPushButton* SpeedButton2;    // "Simpan"
+    QPushButton* SpeedButton1;    // "Keluar" / "Close"
+
+    // ---- hidden labels ------------------------------------------------------
+    QueueNumberLabels numbers; // lbl_date, lbl_nomerurut, lbl_NoUrut ... of the numbering
+    VisitLabels visit;         // lbl_bayar, lbl_alamat ... of the visit steps
+    QString lbl_bpjs_kode_poli = QStringLiteral("lbl_bpjs_kode_poli");
+    QString lbl_sex_id = QStringLiteral("lbl_sex_id");
+
+    // ---- handlers -----------------------------------------------------------
+    void FormShow() override;
+    void cb_namapoliinboxSelect();
+    void SpeedButton2Click(); // "Simpan"
+    virtual void SpeedButton1Click();
+    void btn_antrianClick(); // the step chain
+    // The numbering and the four queue rows (the chain's queue steps).
+    void button1Click();
+    // Look-up choices.
+    void cb_namapetugasSelect();
+    void cb_statuspasienSelect();
+    void cb_jenispuskesmasSelect();
+    void cb_jenistindakanSelect();
+    void cb_pengirimSelect();
+    void cb_jeniskunjunganSelect();
+    void cb_polibpjsSelect();
+    void CheckBox1Click();
+
+    const RegistrationProfile& profile() const { return m_profile; }
+
+protected:
+    // Saving after the checks passed; the inbox adds the booking's steps.
+    virtual void saveChecked();
+    // The chain guarded as the form reports a failing step; true when it ran through.
+    bool runChainReported();
+    // Writes the ten remembered choices.
+    void rememberChoices();
+    bool insured() const { return !CheckBox1->isChecked(); }
+
+private:
+    void buildLayout(const QString& caption);
+    void bindHandlers();
+    bool checksPass();
+    bool refuse(QWidget* focus, const QString& message);
+    QString clinicText() const;
+    void fillChoiceLists();
+    void restoreChoices();
+    void openInsurerClinic();
+    void openClinic(const QString& pattern);
+    void mapInsurerClinic();
+    QueueRowValues rowValues() const;
+    VisitForm visitForm() const;
+    void afterQueueRows();
+    void chooseName(QComboBox* list, QLineEdit* id, int which);
+
+    RegistrationProfile m_profile;
+};
+
+} // namespace registration

@@ -1,0 +1,493 @@
+#include "core/App.h"
+#include "forms/U_daftarpasien.h"
+#include "registration/LookupChoices.h"
+#include "registration/u_RegInbox.h"
+#include "registration/u_RegInputAntrian.h"
+#include "registration/u_RegInputSimpus.h"
+#include "registration_fixture.h"
+#include "support/AppFixture.h"
+
+#include <QFile>
+
+using core::Deliverable;
+using registration::RegistrationForm;
+
+namespace {
+
+enum class Which { Inbox, Simpus, Antrian };
+
+const QString kDay = QStringLiteral("2024-09-20");
+
+// Clinics of both kinds (POLI UMUM "A" sick, POLI KIA "B" healthy, LAB "C"
+// sick, POLI PKPR with a letter outside its kind), clinic 9 next to 90 to
+// show exact mapping, look-up tables, a health centre and two patients.
+class RegistrationFormsTest : public testing_support::AppFixture {
+protected:
+    void SetUp() override {
+        db.exec(
+            QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(5,'POLI KIA',1),"
+                           "(9,'POLI PKPR',1),(90,'LAB',1)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit) VALUES "
+            "('001','UMUM','1'),('003','KIA','0'),('009','LABORATORIUM','1'),('010','PKPR','0')"));
+        db.exec(QStringLiteral(
+            "INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
+            "kdPoliAntrian, "
+            "kdpoli_bpjs, aktif) VALUES ('POLI UMUM','A','1',1,1,'001',1),('POLI KIA','B','0',5,5,'003',1),"
+            "('LAB','C','1',90,90,'009',1),('POLI PKPR','L','0',9,9,'010',1)"));
+        db.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
+        db.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
+        db.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
+        db.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
+        db.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
+        db.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
+        db.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
+                               "VALUES ('PKM Sukamaju', 1, 4)"));
+        db.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
+                               "(2,'BPJS',1,0)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, typepatient_id, "
+            "no_kartu) VALUES ('P001','Budi','Jl. Melati','1990-05-10','Slamet',1,1,'0'),"
+            "('P002','Ani','Jl. Mawar','1992-01-02','Joko',2,2,'0001234')"));
+        db.exec(
+            QStringLiteral("INSERT INTO finger_online (nama, tgl_kunjungan, poli, status, antrian) VALUES "
+                           "('Budi','%1','poli umum','1','7')")
+                .arg(kDay));
+    }
+
+    RegistrationForm& open(Deliverable deliverable, Which which) {
+        makeApp(deliverable);
+        app->clock().now = [] { return QDateTime(QDate(2024, 9, 20), QTime(9, 30)); };
+        const core::AppSettings& s = app->settings();
+        const QString section = QStringLiteral("Regristasi");
+        s.write(section, QStringLiteral("petugasid"), QStringLiteral("3"));
+        s.write(section, QStringLiteral("petugas"), QStringLiteral("Sri Wahyuni"));
+        s.write(section, QStringLiteral("groupvisitsid"), QStringLiteral("1"));
+        s.write(section, QStringLiteral("groupvisits"), QStringLiteral("Baru"));
+        s.write(section, QStringLiteral("poschecksid"), QStringLiteral("1"));
+        s.write(section, QStringLiteral("poschecks"), QStringLiteral("Dalam Gedung"));
+        s.write(section, QStringLiteral("actionsid"), QStringLiteral("2"));
+        s.write(section, QStringLiteral("actions"), QStringLiteral("Pulang"));
+        s.write(section, QStringLiteral("consignorsid"), QStringLiteral("1"));
+        s.write(section, QStringLiteral("consignors"), QStringLiteral("Sendiri"));
+        switch (which) {
+        case Which::Inbox:
+            return *app->frm_RegInbox;
+        case Which::Simpus:
+            return *app->frm_RegInputSimpus;
+        case Which::Antrian:
+            return *app->frm_RegInputAntrian;
+        }
+        return *app->frm_RegInbox;
+    }
+
+    // Fills the patient as the opener does and names the clinic as the
+    // booking (inbox) or the queue entry (other forms) names it.
+    void fillPatient(RegistrationForm& form, const QString& clinic, bool insured = false) {
+        const QDate day = QDate::fromString(kDay, Qt::ISODate);
+        form.tgl_smsinbox->setDate(day);
+        form.tgl_kunjunganinbox->setDate(day);
+        form.edt_noindexinbox->setText(insured ? QStringLiteral("P002") : QStringLiteral("P001"));
+        form.edt_nobpjsinbox->setText(insured ? QStringLiteral("0001234") : QStringLiteral("0"));
+        form.edt_namakkinbox->setText(QStringLiteral("Slamet"));
+        form.edt_namapasieninbox->setText(insured ? QStringLiteral("Ani") : QStringLiteral("Budi"));
+        form.edt_nohpinbox->setText(QStringLiteral("0812"));
+        form.tgl_lahirinbox->setDate(QDate(1990, 5, 10));
+        form.edt_namajenispasien->setText(insured ? QStringLiteral("BPJS") : QStringLiteral("UMUM"));
+        form.lbl_poli->setText(clinic.toUpper());
+        TFrm_daftar_pasien& bookings = *app->Frm_daftar_pasien;
+        bookings.edt_poli = clinic;
+        bookings.edt_nama = form.edt_namapasieninbox->text();
+        bookings.lbl_no_online = QStringLiteral("7");
+    }
+
+    // Opens the form modally and presses "Simpan".
+    void save(RegistrationForm& form) {
+        dialogs.modalSteps.push_back([&form](platform::FormBase&) {
+            form.SpeedButton2Click();
+            return form.modalResult();
+        });
+        dialogs.showModal(form);
+    }
+
+    QStringList queueRows() {
+        return db.rows(
+            QStringLiteral("SELECT unitid, kode, NoUrut, NamaPasien FROM finger_unit ORDER BY id"));
+    }
+    QString count(const QString& table) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table); }
+};
+
+// ---------------------------------------------------------------------------
+// What each form writes, per deliverable
+
+TEST_F(RegistrationFormsTest, EachFormAndDeliverableWritesItsRows) {
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        Which which;
+        QString prefix; // empty: no queue rows
+        const char* logRows;
+        const char* bookingCopies;
+        QStringList traceFiles;
+        QStringList noTraceFiles;
+    };
+    const Case cases[] = {
+        {"inboxBase",
+         Deliverable::TandroReg_u3_2024,
+         Which::Inbox,
+         QStringLiteral("(Online) "),
+         "1",
+         "1",
+         {QStringLiteral("test3.sql")},
+         {}},
+        {"inbox2023",
+         Deliverable::TandroReg_2023,
+         Which::Inbox,
+         QStringLiteral("(Online) "),
+         "1",
+         "1",
+         {},
+         {QStringLiteral("test3.sql")}},
+        {"simpusBase",
+         Deliverable::TandroReg_u3_2024,
+         Which::Simpus,
+         QStringLiteral("(Online) "),
+         "0",
+         "0",
+         {},
+         {}},
+        {"queueFormBase",
+         Deliverable::TandroReg_u3_2024,
+         Which::Antrian,
+         QString(),
+         "0",
+         "0",
+         {QStringLiteral("setelah simpan simpus.txt")},
+         {QStringLiteral("pendaftaran button3.txt")}},
+        {"queueFormU1",
+         Deliverable::TandroReg_u1_2024,
+         Which::Antrian,
+         QStringLiteral("(OnsiteUlang) "),
+         "0",
+         "0",
+         {QStringLiteral("pendaftaran button3.txt")},
+         {}},
+        {"queueForm2023",
+         Deliverable::TandroReg_2023,
+         Which::Antrian,
+         QStringLiteral("(OnsiteUlang) "),
+         "0",
+         "0",
+         {},
+         {QStringLiteral("pendaftaran button3.txt"), QStringLiteral("setelah simpan simpus.txt")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM finger_unit"));
+        db.exec(QStringLiteral("DELETE FROM finger_laporan"));
+        db.exec(QStringLiteral("DELETE FROM finger_online_pasien"));
+        for (const char* table : {"visits", "histories", "expenses"})
+            db.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+        for (const char* f : {"test3.sql", "pendaftaran button3.txt", "setelah simpan simpus.txt"})
+            QFile::remove(workPath(QString::fromUtf8(f)));
+        RegistrationForm& form = open(c.deliverable, c.which);
+        fillPatient(form, QStringLiteral("poli umum"));
+        save(form);
+
+        const QString name = c.prefix + QStringLiteral("Budi");
+        EXPECT_EQ(queueRows(), c.prefix.isEmpty() ? QStringList()
+                                                  : (QStringList{QStringLiteral("Pendaftaran|A001|1|") + name,
+                                                                 QStringLiteral("POLI UMUM|A001|1|") + name,
+                                                                 QStringLiteral("Obat|A001|1|") + name,
+                                                                 QStringLiteral("Kasir|A001|1|") + name}));
+        EXPECT_EQ(form.numbers.lbl_NoUrut, QStringLiteral("A001"));
+        EXPECT_EQ(count(QStringLiteral("finger_laporan")), QString::fromUtf8(c.logRows));
+        EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QString::fromUtf8(c.bookingCopies));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|',patient_id,unit_id,tanggal) FROM visits")),
+                  QStringLiteral("P001|1|") + kDay);
+        EXPECT_EQ(count(QStringLiteral("histories")), QStringLiteral("1"));
+        for (const QString& f : c.traceFiles)
+            EXPECT_TRUE(QFile::exists(workPath(f))) << f.toStdString();
+        for (const QString& f : c.noTraceFiles)
+            EXPECT_FALSE(QFile::exists(workPath(f))) << f.toStdString();
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+    }
+}
+
+TEST_F(RegistrationFormsTest, InboxRegistersTheBookingAndTellsTheBookingList) {
+    // Desk numbers up to 11 and clinic numbers up to 4 were issued today.
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO finger_unit (TanggalFingger, UnitID, NoUrut, kode) VALUES "
+            "('%1','Pendaftaran',11,'B002'),('%1','POLI UMUM',4,'A004'),('2024-09-19','POLI UMUM',9,'A009')")
+            .arg(kDay));
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, Which::Inbox);
+    fillPatient(form, QStringLiteral("poli umum"));
+    save(form);
+
+    EXPECT_EQ(dialogs.texts().value(0), QStringLiteral("Poli Tujuaan Nama Pasien BUDI Adalah POLI UMUM\r\n"
+                                                       "Silahkan Periksa Kembali Poli Tujuan"));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT unitid, kode_poli, kode, NoUrut, NoIndex FROM finger_unit "
+                               "WHERE NamaPasien LIKE '(Online)%' ORDER BY id")),
+        (QStringList{QStringLiteral("Pendaftaran|A005|A005|12|12"), QStringLiteral("POLI UMUM||A005|5|A005"),
+                     QStringLiteral("Obat||A005|12|A005"), QStringLiteral("Kasir||A005|12|A005")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(no_apm,'|',flag) FROM finger_online")),
+              QStringLiteral("A005|sudah"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|',pesan,no_apm,poli) FROM finger_online_pasien")),
+              QStringLiteral("Online|7|POLI UMUM"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|',nama,kode,test) FROM finger_laporan")),
+              QStringLiteral("Daftar|A005|Online"));
+    const TFrm_daftar_pasien& bookings = *app->Frm_daftar_pasien;
+    EXPECT_EQ(bookings.lbl_loket, QStringLiteral("12"));
+    EXPECT_EQ(bookings.lbl_poli, QStringLiteral("A005"));
+    EXPECT_EQ(bookings.lbl_tgl_kunjungan, QStringLiteral("20-09-2024"));
+    EXPECT_EQ(bookings.lbl_namapoli, QStringLiteral("POLI UMUM"));
+    EXPECT_EQ(app->settings().read(QStringLiteral("Regristasi"), QStringLiteral("petugas")),
+              QStringLiteral("Sri Wahyuni"));
+}
+
+TEST_F(RegistrationFormsTest, TwoRegistrationsInARowGetConsecutiveNumbers) {
+    RegistrationForm& form = open(Deliverable::TandroReg_u3_2024, Which::Simpus);
+    fillPatient(form, QStringLiteral("poli kia"));
+    save(form);
+    fillPatient(form, QStringLiteral("poli kia"));
+    save(form);
+    EXPECT_EQ(db.rows(QStringLiteral(
+                  "SELECT kode, NoUrut FROM finger_unit WHERE unitid IN ('Pendaftaran','POLI KIA') "
+                  "ORDER BY id")),
+              (QStringList{QStringLiteral("Q001|1"), QStringLiteral("Q001|1"), QStringLiteral("Q002|2"),
+                           QStringLiteral("Q002|2")}));
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("2"));
+    EXPECT_EQ(form.numbers.lbl_NoUrut, QStringLiteral("Q002"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT NamaPasien FROM finger_unit ORDER BY id DESC LIMIT 1")),
+              QStringLiteral("(Online) Budi"));
+}
+
+// A clinic whose letter lies outside its kind gets no number: no form writes
+// rows with the previous registration's code.
+TEST_F(RegistrationFormsTest, ClinicWithoutANumberIsRefusedBeforeAnyRow) {
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        Which which;
+    };
+    const Case cases[] = {
+        {"inbox", Deliverable::TandroReg_2023, Which::Inbox},
+        {"simpus", Deliverable::TandroReg_u3_2024, Which::Simpus},
+        {"queueForm", Deliverable::TandroReg_2023, Which::Antrian},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationForm& form = open(c.deliverable, c.which);
+        fillPatient(form, QStringLiteral("poli umum"));
+        save(form);
+        fillPatient(form, QStringLiteral("poli pkpr"));
+        dialogs.clear();
+        const QString rowsBefore = count(QStringLiteral("finger_unit"));
+        save(form);
+        EXPECT_EQ(count(QStringLiteral("finger_unit")), rowsBefore);
+        EXPECT_TRUE(dialogs.texts().join(u'\n').contains(QStringLiteral("Nomor antrian poli POLI PKPR")))
+            << dialogs.texts().join(u'\n').toStdString();
+        db.exec(QStringLiteral("DELETE FROM finger_unit"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Checks of saving
+
+TEST_F(RegistrationFormsTest, ChecksStopSavingWithTheFormsMessage) {
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        Which which;
+        bool insured;
+        std::function<void(RegistrationForm&)> spoil;
+        QStringList messages;
+    };
+    const auto noStaff = [](RegistrationForm& f) {
+        f.cb_namapetugas->setEditText(registration::kNothingChosen);
+    };
+    const auto noSender = [](RegistrationForm& f) {
+        f.cb_pengirim->setEditText(registration::kNothingChosen);
+    };
+    const auto noInsurer = [](RegistrationForm& f) {
+        f.cb_polibpjs->setEditText(registration::kNothingChosen);
+    };
+    const auto noClinicId = [](RegistrationForm& f) {
+        f.cb_namapoliinbox->setEditText(QStringLiteral("GUDANG"));
+    };
+    const Case cases[] = {
+        {"inboxStaff",
+         Deliverable::TandroReg_2023,
+         Which::Inbox,
+         false,
+         noStaff,
+         {QStringLiteral("Silahkan Pilih Nama Petugas Entry")}},
+        {"inboxSender",
+         Deliverable::TandroReg_2023,
+         Which::Inbox,
+         false,
+         noSender,
+         {QStringLiteral("Silahkan Pilih Pingirim")}},
+        {"inboxInsurer",
+         Deliverable::TandroReg_2023,
+         Which::Inbox,
+         true,
+         noInsurer,
+         {QStringLiteral("Silahkan Pilih Poli BPJS")}},
+        {"simpusInsurerSilent", Deliverable::TandroReg_u3_2024, Which::Simpus, true, noInsurer, {}},
+        {"queueFormStaffSilent", Deliverable::TandroReg_u3_2024, Which::Antrian, false, noStaff, {}},
+        {"queueFormClinicId",
+         Deliverable::TandroReg_u3_2024,
+         Which::Antrian,
+         false,
+         noClinicId,
+         {QStringLiteral("Silahkan Pilih Poli Tujuan")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationForm& form = open(c.deliverable, c.which);
+        fillPatient(form, QStringLiteral("poli umum"), c.insured);
+        dialogs.modalSteps.push_back([&](platform::FormBase&) {
+            dialogs.clear();
+            c.spoil(form);
+            form.SpeedButton2Click();
+            return form.modalResult();
+        });
+        dialogs.showModal(form);
+        EXPECT_EQ(dialogs.texts(), c.messages);
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
+        EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("0"));
+        EXPECT_NE(form.modalResult(), platform::mrOk);
+    }
+}
+
+TEST_F(RegistrationFormsTest, Queue2023FormHasNoClinicIdCheck) {
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, Which::Antrian);
+    fillPatient(form, QStringLiteral("poli umum"));
+    dialogs.modalSteps.push_back([&](platform::FormBase&) {
+        form.cb_namapoliinbox->setEditText(QStringLiteral("GUDANG"));
+        form.SpeedButton2Click();
+        return form.modalResult();
+    });
+    dialogs.showModal(form);
+    EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("Silahkan Pilih Poli Tujuan")));
+    EXPECT_EQ(form.modalResult(), platform::mrOk); // the save ran (and failed silently)
+}
+
+// ---------------------------------------------------------------------------
+// The chain's messages and failures
+
+TEST_F(RegistrationFormsTest, InsuredLaboratoryVisitShowsTwoBeforeTheVisit) {
+    struct Case {
+        const char* name;
+        Which which;
+        bool shows;
+    };
+    for (const Case& c : {Case{"simpus", Which::Simpus, true}, Case{"queueForm", Which::Antrian, true},
+                          Case{"inbox", Which::Inbox, false}}) {
+        SCOPED_TRACE(c.name);
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, c.which);
+        fillPatient(form, QStringLiteral("lab"), true);
+        dialogs.clear();
+        save(form);
+        EXPECT_EQ(dialogs.texts().contains(QStringLiteral("2")), c.shows);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM visitlabs")), QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM bpjs_registrations")), QStringLiteral("1"));
+        db.exec(QStringLiteral("DELETE FROM visitlabs"));
+        db.exec(QStringLiteral("DELETE FROM bpjs_registrations"));
+    }
+}
+
+TEST_F(RegistrationFormsTest, FailedChainIsReportedPerFormAndChoicesAreStillRemembered) {
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        Which which;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"queueFormBase",
+         Deliverable::TandroReg_u3_2024,
+         Which::Antrian,
+         {QStringLiteral("errorrrr simpan onsite ulang")}},
+        {"queueForm2023", Deliverable::TandroReg_2023, Which::Antrian, {}},
+        {"simpus", Deliverable::TandroReg_u3_2024, Which::Simpus, {}},
+    };
+    db.exec(QStringLiteral("CREATE TRIGGER no_visit BEFORE INSERT ON visits FOR EACH ROW "
+                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'visit refused'"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationForm& form = open(c.deliverable, c.which);
+        fillPatient(form, QStringLiteral("poli umum"));
+        dialogs.modalSteps.push_back([&](platform::FormBase&) {
+            dialogs.clear();
+            app->settings().write(QStringLiteral("Regristasi"), QStringLiteral("petugas"), QString());
+            form.SpeedButton2Click();
+            return form.modalResult();
+        });
+        dialogs.showModal(form);
+        EXPECT_EQ(dialogs.texts(), c.messages);
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+        EXPECT_EQ(app->settings().read(QStringLiteral("Regristasi"), QStringLiteral("petugas")),
+                  QStringLiteral("Sri Wahyuni"));
+    }
+}
+
+TEST_F(RegistrationFormsTest, InboxLeavesAFailedChainToTheErrorReport) {
+    db.exec(QStringLiteral("CREATE TRIGGER no_visit BEFORE INSERT ON visits FOR EACH ROW "
+                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'visit refused'"));
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, Which::Inbox);
+    fillPatient(form, QStringLiteral("poli umum"));
+    save(form);
+    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("visit refused")));
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
+    EXPECT_TRUE(app->Frm_daftar_pasien->lbl_loket.isEmpty());
+    EXPECT_EQ(form.modalResult(), platform::mrOk);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST_F(RegistrationFormsTest, OpeningSetsPatientTypeClinicAndInsurerClinic) {
+    struct Case {
+        const char* name;
+        QString card;
+        QString clinic;
+        bool general;
+        QString unit;
+        QString unitId;
+        QString insurerCode;
+    };
+    const Case cases[] = {
+        {"generalUmum", QStringLiteral("0"), QStringLiteral("poli umum"), true, QStringLiteral("POLI UMUM"),
+         QStringLiteral("1"), QStringLiteral("001")},
+        {"insuredEmptyCard", QString(), QStringLiteral("poli umum"), false, QStringLiteral("POLI UMUM"),
+         QStringLiteral("1"), QStringLiteral("001")},
+        // Clinic 9 takes its own mapping, not that of clinic 90.
+        {"exactClinicId", QStringLiteral("0001"), QStringLiteral("poli pkpr"), false,
+         QStringLiteral("POLI PKPR"), QStringLiteral("9"), QStringLiteral("010")},
+        {"unknownClinic", QStringLiteral("0"), QStringLiteral("gudang"), true, QString(), QString(),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationForm& form = open(Deliverable::TandroReg_u3_2024, Which::Antrian);
+        fillPatient(form, c.clinic);
+        form.edt_nobpjsinbox->setText(c.card);
+        dialogs.showModal(form);
+        dialogs.showModal(form); // a second opening duplicates nothing
+        EXPECT_EQ(form.CheckBox1->isChecked(), c.general);
+        EXPECT_EQ(form.CheckBox1->text(), c.general ? QStringLiteral("Umum") : QStringLiteral("BPJS"));
+        EXPECT_EQ(form.cb_polibpjs->isEnabled(), !c.general);
+        EXPECT_EQ(form.cb_namapoliinbox->currentText(), c.unit);
+        EXPECT_EQ(form.edt_kodepoliinbox->text(), c.unitId);
+        EXPECT_EQ(form.edt_polibpjs->text(), c.insurerCode);
+        EXPECT_EQ(form.cb_namapetugas->count(), 1);
+        EXPECT_EQ(form.cb_namapoliinbox->count(), 4);
+        EXPECT_EQ(form.edt_namapetugas->text(), QStringLiteral("3"));
+    }
+}
+
+} // namespace
