@@ -31,6 +31,10 @@ EditionTraits registrationBase() {
     t.elderlyRowBgr = 0x00FFFF;
     t.clinicListsJoinUnits = false;
     t.absentListByUnitId = false;
+    t.hasAbsentList = true;
+    t.listsKeepNoClinicRows = false;
+    t.cashierListPayingOnly = false;
+    t.pharmacyListTraceFile = false;
     t.pharmacyListNeedsVisit = true;
     t.clinicListTraceFiles = false;
     t.listEnablesRegistrationButtons = false;
@@ -51,6 +55,15 @@ EditionTraits registrationBase() {
     t.connectButtonCaption = QStringLiteral("Connect Database");
     t.reloadIntervalMs = 40000;
     t.hasClockAndDailyRestart = false;
+    t.machineStatusScreen = false;
+    t.startupGuardsDateAndPolls = false;
+    t.unitNameReconnects = false;
+    t.connectFailureNamesCause = false;
+    t.showsVisitDayFlag = false;
+    t.checkInLogsQueuedToday = false;
+    t.checkInTracesTodayCount = false;
+    t.checkInTracesTomorrowFirst = false;
+    t.checkInQueueDataBookingVisitDate = false;
     t.callRecordHasDisplayNumber = true;
     t.displayRowByCounterId = true;
     t.pharmacyCallSource = PharmacyCallSource::ObatRowByCode;
@@ -64,7 +77,19 @@ EditionTraits registrationBase() {
     t.queueFormTracesDeskRow = false;
     t.queueFormChecksClinicIds = true;
     t.queueFormReportsFailedSave = true;
+    t.handoverToSimpusForm = false;
+    t.handoverTraceFiles = false;
+    t.handoverErrorInfix = QStringLiteral(" error buka simpan simpus : ");
+    t.recodeDeletes = RecodeDelete::None;
+    t.recodeDeskRowByUnitId = false;
     t.bookingCopyTraceFiles = true;
+    t.letterRankSource = LetterRankSource::MappingLetter;
+    t.inboxBookingAnyStatus = false;
+    t.inboxLogsRegistration = true;
+    t.inboxTracesHistory = false;
+    t.simpusFormVisitOnly = false;
+    t.simpusFormCaption = QStringLiteral("Register Inbox Simpus");
+    t.mirrorsVisitInserts = false;
     t.mobileChainKindByCounterName = false;
     return t;
 }
@@ -87,6 +112,7 @@ std::vector<EditionTraits> buildTable() {
     u1.clinicCallSetsCallFlag = true;
     u1.queueFormWritesQueueRows = true;
     u1.queueFormTracesDeskRow = true;
+    u1.recodeDeletes = RecodeDelete::AllButOnsite;
     table.push_back(u1);
 
     EditionTraits r2023 = registrationBase();
@@ -124,6 +150,10 @@ std::vector<EditionTraits> buildTable() {
     r2023.queueFormWritesQueueRows = true;
     r2023.queueFormChecksClinicIds = false;
     r2023.queueFormReportsFailedSave = false;
+    r2023.handoverTraceFiles = true;
+    r2023.handoverErrorInfix = QStringLiteral(" error raised, with message : ");
+    r2023.recodeDeletes = RecodeDelete::All;
+    r2023.recodeDeskRowByUnitId = true;
     r2023.bookingCopyTraceFiles = false;
     table.push_back(r2023);
 
@@ -166,6 +196,14 @@ std::vector<EditionTraits> buildTable() {
     cloud.absenceMarkInline = true;
     cloud.sheetTracesVisitQuery = true;
     cloud.bookingCopyTraceFiles = false;
+    cloud.handoverToSimpusForm = true;
+    cloud.handoverErrorInfix = QStringLiteral(" error raised, with message : ");
+    cloud.letterRankSource = LetterRankSource::ClinicId;
+    cloud.inboxBookingAnyStatus = true;
+    cloud.inboxLogsRegistration = false;
+    cloud.simpusFormVisitOnly = true;
+    cloud.simpusFormCaption = QStringLiteral("Register Inbox");
+    cloud.mirrorsVisitInserts = true;
     cloud.connectButtonCaption = QStringLiteral("Connect Database Cloud");
     cloud.callRecordHasDisplayNumber = false;
     cloud.displayRowByCounterId = false;
@@ -183,6 +221,9 @@ std::vector<EditionTraits> buildTable() {
     plain.infoColumnCaption = QStringLiteral("Server Simpus");
     plain.connectButtonCaption = QStringLiteral("Connect Database");
     plain.elderlyRowBgr = 0x2D2DFF;
+    plain.letterRankSource = LetterRankSource::ClinicListPosition;
+    plain.inboxTracesHistory = true;
+    plain.mirrorsVisitInserts = false;
     table.push_back(plain);
 
     EditionTraits machine = registrationBase();
@@ -203,6 +244,22 @@ std::vector<EditionTraits> buildTable() {
     machine.reloadIntervalMs = 500;
     machine.singleInstanceName = QStringLiteral("Kelvasi");
     machine.hasClockAndDailyRestart = true;
+    // A status screen for the unattended check-in over the plain client's lists.
+    machine.machineStatusScreen = true;
+    machine.startupGuardsDateAndPolls = true;
+    machine.unitNameReconnects = true;
+    machine.connectFailureNamesCause = true;
+    machine.checkInLogsQueuedToday = true;
+    machine.remapsListLikeClinicsToZeroOne = true;
+    machine.unitNameFromUnits = true;
+    machine.cashierGridHasActions = false;
+    machine.doubleClickCalls = false;
+    machine.elderlyRowBgr = 0x2D2DFF;
+    machine.absenceMarkInline = true;
+    machine.hasAbsentList = false;
+    machine.listsKeepNoClinicRows = true;
+    machine.cashierListPayingOnly = true;
+    machine.pharmacyListTraceFile = true;
     // The machine screen runs the plain client's handlers.
     machine.callRecordHasDisplayNumber = false;
     machine.displayRowByCounterId = false;
@@ -216,6 +273,8 @@ std::vector<EditionTraits> buildTable() {
     machine.mobileChainDeskRowFlagJkn = true;
     machine.mobileChainLogTest = QStringLiteral("M-JKN");
     machine.mobileChainStartsPoll = true;
+    machine.machineRegistrationForms = true;
+    machine.simpusFormCaption = QStringLiteral("Register Inbox");
     table.push_back(machine);
 
     EditionTraits machine2 = machine;
@@ -223,6 +282,12 @@ std::vector<EditionTraits> buildTable() {
     machine2.executableName = QStringLiteral("Kelvasi_u2_2024");
     machine2.mobileChainLogTest = QStringLiteral("M-JKNQ8");
     machine2.mobileChainRowsByProcedure = true;
+    machine2.machineVisitByProcedure = true;
+    machine2.showsVisitDayFlag = true;
+    machine2.checkInLogsQueuedToday = false;
+    machine2.checkInTracesTodayCount = true;
+    machine2.checkInTracesTomorrowFirst = true;
+    machine2.checkInQueueDataBookingVisitDate = true;
     table.push_back(machine2);
 
     return table;

@@ -38,6 +38,11 @@ ListKind listKindOf(const QString& kindId) {
     return ListKind::Clinic;
 }
 
+ListKind listKindOf(const QString& kindId, const EditionTraits& traits) {
+    const ListKind kind = listKindOf(kindId);
+    return kind == ListKind::Absent && !traits.hasAbsentList ? ListKind::Clinic : kind;
+}
+
 GridKind gridOf(ListKind kind) {
     switch (kind) {
     case ListKind::Pharmacy:
@@ -102,7 +107,10 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
                       bool onlyCalled, const EditionTraits& t) {
     const PatientDetails d = patientDetails(t);
     const QString day = dayCondition(c, QStringLiteral("finger_unit.TanggalFingger"), date);
-    switch (listKindOf(kindId)) {
+    // The condition that leaves out rows of patients marked absent.
+    const QString noClinicRows =
+        t.listsKeepNoClinicRows ? QString() : QStringLiteral(" and poli !=\"Tidak Ada\"");
+    switch (listKindOf(kindId, t)) {
     case ListKind::Pharmacy: {
         QString s =
             QStringLiteral(
@@ -118,7 +126,7 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
                 "left join visits on finger_unit.nopasien = visits.patient_id left join recipes on "
                 "recipes.visit_id=visits.id ");
         s += QStringLiteral(" Where units.id = \"97\" And ") + day +
-             QStringLiteral(" and finger_unit.status = \"sudah\"  and poli !=\"Tidak Ada\"");
+             QStringLiteral(" and finger_unit.status = \"sudah\" ") + noClinicRows;
         s += t.pharmacyListNeedsVisit
                  ? QStringLiteral(
                        " and visits.tanggal=\"%2\" Order By recipes.id,finger_unit.obat,finger_unit.nourut ")
@@ -136,8 +144,12 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
                 kResepNote + QStringLiteral(", flag") + actionColumn(t) + d.columns +
                 QStringLiteral(" From finger_unit Left Join units On units.unit = finger_unit.UnitID") +
                 d.joins + QStringLiteral(" Where units.id = \"98\" And ") + day +
-                QStringLiteral(" and finger_unit.status = \"Sudah\" and poli !=\"Tidak Ada\" Order by "
-                               "finger_unit.kasir,finger_unit.nourut "),
+                (t.cashierListPayingOnly
+                     ? QStringLiteral(" and finger_unit.status = \"Sudah\" and "
+                                      "finger_unit.jenispasien=\"BAYAR\"  Order by "
+                                      "finger_unit.kasir,finger_unit.nourut ")
+                     : QStringLiteral(" and finger_unit.status = \"Sudah\" and poli !=\"Tidak Ada\" Order by "
+                                      "finger_unit.kasir,finger_unit.nourut ")),
             kindId, date);
     case ListKind::Registration:
         return build(c,
@@ -167,8 +179,8 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
             (t.clinicListsJoinUnits ? QStringLiteral("units") : QStringLiteral("units_antrian as units")) +
             QStringLiteral(" On units.unit = finger_unit.Poli_rujukan") + d.joins +
             QStringLiteral(" Where units.id = \"%1\" And ") + day +
-            (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) +
-            QStringLiteral(" and poli !=\"Tidak Ada\" Order By statussidik asc, nourut "),
+            (onlyCalled ? QStringLiteral(" and finger_unit.poli=\"Sudah\"") : QString()) + noClinicRows +
+            QStringLiteral(" Order By statussidik asc, nourut "),
         kindId, date);
 }
 

@@ -32,6 +32,8 @@ QString dayCondition(const platform::Connection& connection, const QString& colu
 // The list a service-point kind id (EDLoket) shows.
 enum class ListKind { Clinic, Registration, Absent, Pharmacy, Cashier };
 ListKind listKindOf(const QString& kindId);
+// Editions without an absent list list 91 like a clinic.
+ListKind listKindOf(const QString& kindId, const EditionTraits& traits);
 
 // The grid that shows a list; the absent list shares the registration grid.
 enum class GridKind { Clinic, Registration, Pharmacy, Cashier };

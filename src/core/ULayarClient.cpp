@@ -1,5 +1,6 @@
 #include "core/ULayarClient.h"
 #include "core/App.h"
+#include "core/ErrorText.h"
 #include "core/ServicePoint.h"
 #include "core/Unit2.h"
 #include "forms/udbgrid.h"
@@ -51,6 +52,7 @@ TFLayarClient::TFLayarClient(core::App& app) : core::Form(app, QStringLiteral("F
     bindHandlers();
     bindListHandlers();
     bindMarkHandlers();
+    buildMachineScreen();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(app.traits().reloadIntervalMs);
@@ -329,10 +331,28 @@ void TFLayarClient::FormShow() {
     settingsForm->Button1Click();
     settingsForm->zQry_tanggalserver->setSql(
         QStringLiteral("select date_format(curdate(), \"%Y-%m-%d\") as tanggal"));
-    settingsForm->zQry_tanggalserver->open();
+    if (t.startupGuardsDateAndPolls) {
+        // Without a working date the check-in must not start.
+        try {
+            settingsForm->zQry_tanggalserver->open();
+        } catch (const std::exception& e) {
+            dialogs().showMessage(QStringLiteral("Error3: \r\n\r\n") + core::errorText(e));
+            return;
+        }
+    } else {
+        settingsForm->zQry_tanggalserver->open();
+    }
     lbl_date = settingsForm->zQry_tanggalserver->field(QStringLiteral("tanggal"));
+    if (t.startupGuardsDateAndPolls) {
+        settingsForm->zQry_tanggalserver->setSql(
+            QStringLiteral("select date_format(curdate(), \"%Y-%m-%d\")+interval 1 day as tanggal"));
+        settingsForm->zQry_tanggalserver->open();
+        lbl_datebesok = settingsForm->zQry_tanggalserver->field(QStringLiteral("tanggal"));
+    }
 
     readStartupSettings();
+    if (t.startupGuardsDateAndPolls)
+        QThread::msleep(100);
     Button4Click();
     Button5Click();
     if (t.readsRunAndShowAll && CBRun->isChecked())
@@ -345,6 +365,10 @@ void TFLayarClient::FormShow() {
     } else {
         BitPanggil->setEnabled(false);
         BitUlang->setEnabled(Button2Caption == QStringLiteral("Disconnect"));
+    }
+    if (t.startupGuardsDateAndPolls) {
+        BitPanggil->setVisible(false);
+        Timer2->start();
     }
 }
 
@@ -444,8 +468,22 @@ void TFLayarClient::Button10Click() {
     if (app().traits().unitNameFromUnits) {
         ZQuery8->setSql(
             sqlText(c, QStringLiteral("select unit from units where id=\"%1\" "), {EDLoket->text()}));
-        ZQuery8->open();
-        Edit4 = ZQuery8->field(QStringLiteral("unit"));
+        if (!app().traits().unitNameReconnects) {
+            ZQuery8->open();
+            Edit4 = ZQuery8->field(QStringLiteral("unit"));
+            return;
+        }
+        try {
+            ZQuery8->open();
+            Edit4 = ZQuery8->field(QStringLiteral("unit"));
+        } catch (const std::exception& e) {
+            dialogs().showMessage(QStringLiteral("Error3: \r\n\r\n") + core::errorText(e));
+            // A link that went bad is opened anew; a failing reopen reaches the default report.
+            if (c.connected()) {
+                c.disconnect();
+                c.connect();
+            }
+        }
         return;
     }
     ZQuery8->setSql(

@@ -196,6 +196,43 @@ public:
     QString lbl_tindakan = QStringLiteral("Ada Tindakan");
     // hand-over (filled with the hand-over)
     void btn6Click();
+    // ---- hand-over to registration and re-coding (ULayarClient_handover.cpp) ----
+    QString lbl_kodeantrian = QStringLiteral("lbl_kodeantrian"); // code of the ticket row handed over
+    QString lbl3 = QStringLiteral("lbl3");                       // queue number of that row
+    QString lbl4 = QStringLiteral("lbl4");                       // number of the patient's desk row
+    QString lbl1 = QStringLiteral("lbl1"); // code of the rows a re-registration inserted
+    void btn4Click();
+    void btn3Click();
+    void btn1Click();
+    void btn2Click();
+    void btn5Click();
+    // ---- machine status screen and unattended check-in (ULayarClient_checkin.cpp) ----
+    // Made for every edition so that the registration forms can always reach
+    // them; only the machine edition shows the labels and starts the timers.
+    QLabel* Label13 = new QLabel(QStringLiteral("..."), this); // check-in status
+    QLabel* Label16 = new QLabel(QStringLiteral("0"), this);   // visit day: "0" today, "1" tomorrow
+    QTimer* Timer2 = new QTimer(this);                         // 500 ms booking poll
+    QTimer* timer_bpjs = new QTimer(this);                     // 3000 ms check-in cycle
+    QString lbl_datebesok = QStringLiteral("lbl_datebesok");   // working date plus one day
+    QString lbl_count_bpjs = QStringLiteral("0");
+    QString Label15 = QStringLiteral("Label15");
+    QString Label17 = QStringLiteral("Label17"); // visit date "yyyy-mm-dd" of the booking taken
+    QString lbl_bpjs, lbl_bpjs_tgl_daftar, lbl_bpjs_tgl_kunjungan, lbl_bpjs_unit_id, lbl_bpjs_poli,
+        lbl_bpjs_jenispasien, lbl_kodepkm, lbl_namapolipkm;
+    QString lbl_bpjs_id, lbl_bpjs_tgl_lahir, lbl_bpjs_nama, lbl_namakk_bpjs, lbl_sex_id1;
+    void Timer2Timer();
+    void timer_bpjsTimer();
+    void Button15Click(); // today: duplicate check and registration
+    void Button16Click(); // tomorrow: duplicate check and registration
+    void Button17Click(); // log a booking whose card is already queued today
+    void Button12Click(); // patient by card
+    void btn_bpjsClick(); // booking inbox hand-over and its chain
+    void Button13Click(); // queue data of the new entry
+    void Button14Click(); // visit registration hand-over
+    // A check-in cycle is running; timers fire inside its message boxes and modal form.
+    bool checkInCycleOpen = false;
+    // Sets up the machine screen's layout and the check-in timers' handlers.
+    void buildMachineScreen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -213,4 +250,10 @@ private:
     void bindMarkHandlers();
     bool hasPatientIndexOrAsk();
     void markAbsentInline();
+    // hand-over helpers: the look-ups and the form of the hand-over, and the
+    // commit of the re-coding statements, run before the chain's refresh
+    void readHandoverTicket();
+    void readHandoverPatient();
+    void openHandoverForm();
+    std::function<void()> m_commitRecoding;
 };

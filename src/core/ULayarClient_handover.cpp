@@ -1,5 +1,234 @@
+#include "core/App.h"
+#include "core/DayFilter.h"
+#include "core/ErrorText.h"
 #include "core/ULayarClient.h"
+#include "forms/GridExport.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/TraceFile.h"
+#include "registration/RegistrationForm.h"
+#include "registration/u_RegInputAntrian.h"
+#include "registration/u_RegInputSimpus.h"
 
-// Re-codes the rows of a re-registration after the queue registration form
-// has saved; the hand-over chain fills it in.
-void TFLayarClient::btn6Click() {}
+#include <QScopeGuard>
+
+namespace {
+
+// The ticket's row with its insurer clinic: the row of the current code, or in
+// the editions that hand over to the information-system form the patient's
+// oldest row of any code. Neither has a day filter.
+const QString kTicketOfCode = QStringLiteral(
+    "SELECT distinct a.kode as kodeantrian,a.nourut as id,a.NoKartu as no_bpjs ,date_format(now(), "
+    "\"%%d/%%m/%%Y\") as tgl_sms ,date_format(now(), \"%%d/%%m/%%Y\") as tgl_kunjungan,b.kdPoli_bpjs as "
+    "unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_unit as a "
+    "inner join bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%1\" and "
+    "a.kode=\"%2\"  ORDER BY  a.TanggalFingger limit 1;");
+const QString kOldestTicketOfPatient = QStringLiteral(
+    "SELECT distinct a.nourut as id,a.NoKartu as no_bpjs ,date_format(now(), \"%%d-%%m-%%Y\") as tgl_sms "
+    ",date_format(now(), \"%%d-%%m-%%Y\") as tgl_kunjungan,b.kdPoli_bpjs as unit_id,a.poli as poli, "
+    "b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_unit as a inner join "
+    "bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%1\" ORDER BY  "
+    "a.TanggalFingger limit 1;");
+const QString kPatientOfCard = QStringLiteral(
+    "select distinct a.id,a.tgl_lahir,a.nama, b.jenis, a.nama_kk, a.sex_id from patients a LEFT JOIN "
+    "typepatients b ON b.id=a.typepatient_id where a.no_kartu=\"%1\" and a.id=\"%2\" limit 1");
+
+// A statement of the working day: the date is %1, the values follow from %2,
+// and every day filter on TanggalFingger gets its index-friendly twin.
+QString daySql(const platform::Connection& connection, const QString& date, const QString& templ,
+               const QString& a, const QString& b = {}, const QString& c = {}, const QString& d = {}) {
+    return platform::sqlText(connection, core::withDayPrefix(connection, templ, date), {date, a, b, c, d});
+}
+
+void run(platform::Query* q, const QString& statement) {
+    q->setSql(statement);
+    q->execSql();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Hand-over of the selected queued patient to the registration form
+
+void TFLayarClient::S1Click() {
+    btn_serverClick();
+    if (!hasPatientIndexOrAsk())
+        return;
+    readHandoverTicket();
+    readHandoverPatient();
+    openHandoverForm();
+}
+
+void TFLayarClient::readHandoverTicket() {
+    const core::EditionTraits& traits = app().traits();
+    Label13->setText(QStringLiteral("satu"));
+    platform::Connection& connection = app().connection();
+    const QString statement =
+        traits.handoverToSimpusForm
+            ? platform::sqlText(connection, kOldestTicketOfPatient, {lbl_NoIndexPasien})
+            : platform::sqlText(connection, kTicketOfCode, {lbl_NoIndexPasien, DisplayNomor->text()});
+    const platform::ResultSet row = connection.execute(statement);
+    if (traits.handoverTraceFiles)
+        platform::writeTraceFile(QStringLiteral("button13.txt"), statement);
+    if (!traits.handoverToSimpusForm)
+        lbl_kodeantrian = row.firstValue(QStringLiteral("kodeantrian"));
+    lbl_bpjs = row.firstValue(QStringLiteral("no_bpjs"));
+    lbl_bpjs_tgl_daftar = row.firstValue(QStringLiteral("tgl_sms"));
+    lbl_bpjs_tgl_kunjungan = row.firstValue(QStringLiteral("tgl_kunjungan"));
+    lbl_bpjs_unit_id = row.firstValue(QStringLiteral("unit_id"));
+    lbl_bpjs_poli = row.firstValue(QStringLiteral("poli"));
+    lbl_bpjs_jenispasien = row.firstValue(QStringLiteral("id"));
+    if (!traits.handoverToSimpusForm)
+        lbl3 = lbl_bpjs_jenispasien;
+    lbl_kodepkm = row.firstValue(QStringLiteral("kode_pkm"));
+    lbl_namapolipkm = row.firstValue(QStringLiteral("namapoli"));
+}
+
+void TFLayarClient::readHandoverPatient() {
+    platform::Connection& connection = app().connection();
+    const QString statement = platform::sqlText(connection, kPatientOfCard, {lbl_bpjs, lbl_NoIndexPasien});
+    const platform::ResultSet patient = connection.execute(statement);
+    if (app().traits().handoverTraceFiles)
+        platform::writeTraceFile(QStringLiteral("button12.txt"), statement);
+    lbl_bpjs_id = patient.firstValue(QStringLiteral("id"));
+    // A date column reads as the workstation's short date, as the form converts it back.
+    lbl_bpjs_tgl_lahir = forms::fieldText(app().locale(), forms::FieldKind::Date,
+                                          patient.firstValue(QStringLiteral("tgl_lahir")));
+    lbl_bpjs_nama = patient.firstValue(QStringLiteral("nama"));
+    lbl_bpjs_jenispasien = patient.firstValue(QStringLiteral("jenis"));
+    lbl_namakk_bpjs = patient.firstValue(QStringLiteral("nama_kk"));
+    lbl_sex_id1 = patient.firstValue(QStringLiteral("sex_id"));
+}
+
+// Fills the registration form from the hand-over labels and shows it; an
+// error on the way is reported with its kind and the form stays as it is.
+void TFLayarClient::openHandoverForm() {
+    if (lbl_bpjs_id.isEmpty())
+        return;
+    const core::EditionTraits& traits = app().traits();
+    registration::RegistrationForm* form = nullptr;
+    if (traits.handoverToSimpusForm)
+        form = app().frm_RegInputSimpus;
+    else
+        form = app().frm_RegInputAntrian;
+    if (!form)
+        return;
+    try {
+        const platform::Locale& locale = app().locale();
+        form->edt_nohpinbox->setText(QStringLiteral("0"));
+        form->tgl_smsinbox->setDate(forms::dateFromText(locale, lbl_bpjs_tgl_daftar));
+        form->tgl_kunjunganinbox->setDate(forms::dateFromText(locale, lbl_bpjs_tgl_kunjungan));
+        form->lbl_poli->setText(lbl_bpjs_poli.toUpper());
+        form->lbl_bpjs_kode_poli = lbl_bpjs_unit_id.toUpper();
+        form->tgl_lahirinbox->setDate(forms::dateFromText(locale, lbl_bpjs_tgl_lahir));
+        form->edt_noindexinbox->setText(lbl_bpjs_id);
+        form->edt_namapasieninbox->setText(lbl_bpjs_nama);
+        form->edt_namajenispasien->setText(lbl_bpjs_jenispasien);
+        form->edt_nobpjsinbox->setText(lbl_bpjs);
+        form->edt_namakkinbox->setText(lbl_namakk_bpjs);
+        form->lbl_sex_id = lbl_sex_id1;
+        form->edt_jeniskelamininbox->setText(lbl_sex_id1);
+        dialogs().showModal(*form);
+    } catch (const std::exception& e) {
+        dialogs().showMessage(core::errorClassName(e) + traits.handoverErrorInfix + core::errorText(e));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Re-coding after the queue registration form has saved: the rows a
+// re-registration inserted under lbl1 get the ticket's code, its desk number
+// and its clinic number back.
+
+void TFLayarClient::btn6Click() {
+    btn4Click();
+}
+
+void TFLayarClient::btn4Click() {
+    Label13->setText(QStringLiteral("satu"));
+    const QString deskRow = app().traits().recodeDeskRowByUnitId
+                                ? QStringLiteral("a.unitid=\"pendaftaran\"")
+                                : QStringLiteral("a.poli_rujukan=\"pendaftaran\"");
+    platform::Connection& connection = app().connection();
+    lbl4 = connection
+               .execute(platform::sqlText(
+                   connection,
+                   QStringLiteral("SELECT distinct a.nourut as nourut FROM finger_unit as a WHERE "
+                                  "a.NoPasien=\"%1\" and ") +
+                       deskRow + QStringLiteral(" and a.kode=\"%2\"  ORDER BY  a.TanggalFingger limit 1;"),
+                   {lbl_NoIndexPasien, lbl_kodeantrian}))
+               .firstValue(QStringLiteral("nourut"));
+    btn3Click();
+}
+
+// The old rows go and the new rows take their place in one transaction, so a
+// failing step leaves the ticket as it was.
+void TFLayarClient::btn3Click() {
+    platform::Connection& connection = app().connection();
+    platform::Transaction recoding(connection);
+    m_commitRecoding = [&recoding] { recoding.commit(); };
+    const auto forget = qScopeGuard([this] { m_commitRecoding = nullptr; });
+
+    switch (app().traits().recodeDeletes) {
+    case core::RecodeDelete::None:
+        break;
+    case core::RecodeDelete::AllButOnsite:
+        run(ZQuery1,
+            daySql(connection, lbl_date,
+                   QStringLiteral("delete from finger_unit  where kode=\"%2\" and namapasien not like "
+                                  "\"%%onsite%%\" and substring(tanggalfingger,1,10)=\"%1\" "),
+                   lbl_kodeantrian));
+        break;
+    case core::RecodeDelete::All:
+        run(ZQuery1, daySql(connection, lbl_date,
+                            QStringLiteral("delete from finger_unit  where kode=\"%2\" and "
+                                           "substring(tanggalfingger,1,10)=\"%1\" "),
+                            lbl_kodeantrian));
+        break;
+    }
+    btn1Click();
+}
+
+// The new rows other than the registration desk's and the clinic's.
+void TFLayarClient::btn1Click() {
+    const QString notDesk = app().traits().recodeDeskRowByUnitId
+                                ? QStringLiteral("UnitID != \"pendaftaran\"")
+                                : QStringLiteral("poli_rujukan != \"pendaftaran\"");
+    run(ZQuery1,
+        daySql(app().connection(), lbl_date,
+               QStringLiteral(
+                   "update finger_unit set  kode=\"%2\",NoIndex=\"%2\",NoUrut=\"%3\" where kode=\"%4\" "
+                   "and substring(tanggalfingger,1,10)=\"%1\" and ") +
+                   notDesk + QStringLiteral(" and UnitID != \"%5\" "),
+               lbl_kodeantrian, lbl4, lbl1, lbl_bpjs_poli));
+    btn2Click();
+}
+
+// The new registration-desk rows.
+void TFLayarClient::btn2Click() {
+    const QString desk = app().traits().recodeDeskRowByUnitId
+                             ? QStringLiteral("UnitID = \"pendaftaran\" ")
+                             : QStringLiteral("poli_rujukan = \"pendaftaran\" ");
+    run(ZQuery1,
+        daySql(app().connection(), lbl_date,
+               QStringLiteral(
+                   "update finger_unit set  kode=\"%2\",NoIndex=\"%3\",NoUrut=\"%3\" where kode = \"%4\" "
+                   "and substring(tanggalfingger,1,10)=\"%1\" and ") +
+                   desk,
+               lbl_kodeantrian, lbl4, lbl1));
+    btn5Click();
+}
+
+// The new clinic rows; the re-coding is complete before the list reloads.
+void TFLayarClient::btn5Click() {
+    run(ZQuery1,
+        daySql(app().connection(), lbl_date,
+               QStringLiteral(
+                   "update finger_unit set  kode=\"%2\",NoIndex=\"%2\",nourut=\"%3\" where kode=\"%4\" "
+                   "and substring(tanggalfingger,1,10)=\"%1\" and UnitID = \"%5\" "),
+               lbl_kodeantrian, lbl3, lbl1, lbl_bpjs_poli));
+    if (m_commitRecoding) {
+        m_commitRecoding();
+        m_commitRecoding = nullptr;
+    }
+    btn_refreshClick();
+}

@@ -322,7 +322,7 @@ void TFLayarClient::bindListHandlers() {
 void TFLayarClient::Button5Click() {
     const core::EditionTraits& t = app().traits();
     const QString kind = EDLoket->text();
-    const core::ListKind list = core::listKindOf(kind);
+    const core::ListKind list = core::listKindOf(kind, t);
     const GridKind gridKind = core::gridOf(list);
     const bool onlyCalled = chk_tampil->isChecked();
     if (list == core::ListKind::Clinic) {
@@ -336,8 +336,11 @@ void TFLayarClient::Button5Click() {
 
     platform::DataGrid* grid = gridOf(*this, gridKind);
     grid->dataset()->openWith(statement);
+    if (list == core::ListKind::Pharmacy && t.pharmacyListTraceFile)
+        platform::writeTraceFile(QStringLiteral("obat.txt"), statement);
+    // The machine's status screen fills its lists but never shows them.
     for (platform::DataGrid* g : listGrids())
-        g->setVisible(g == grid);
+        g->setVisible(g == grid && !t.machineStatusScreen);
 
     const auto items = core::popupVisibility(gridKind, onlyCalled);
     for (QAction* a : PopupMenu1->actions())
@@ -361,7 +364,8 @@ void TFLayarClient::Button5Click() {
 
 void TFLayarClient::Button7Click() {
     Button5Click();
-    refreshKeepingRow(*gridOf(*this, core::gridOf(core::listKindOf(EDLoket->text())))->dataset());
+    const core::ListKind list = core::listKindOf(EDLoket->text(), app().traits());
+    refreshKeepingRow(*gridOf(*this, core::gridOf(list))->dataset());
 }
 
 void TFLayarClient::chk_tampilClick() {

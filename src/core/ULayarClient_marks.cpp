@@ -13,6 +13,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/TraceFile.h"
+#include "registration/u_RegInbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,7 +283,11 @@ void TFLayarClient::RzBitBtn3Click() {
 }
 
 void TFLayarClient::RzBitBtn2Click() {
-    showModalIfCreated(dialogs(), app().Frm_daftar_pasien);
+    // The machine's "Mapping Simpan Simpus" opens the booking inbox instead.
+    if (app().traits().machineStatusScreen)
+        showModalIfCreated(dialogs(), app().frm_RegInbox);
+    else
+        showModalIfCreated(dialogs(), app().Frm_daftar_pasien);
 }
 
 void TFLayarClient::RzBitBtn6Click() {
@@ -292,6 +297,3 @@ void TFLayarClient::RzBitBtn6Click() {
 void TFLayarClient::RzBitBtn7Click() {
     S1Click();
 }
-
-// Filled in with the hand-over to registration.
-void TFLayarClient::S1Click() {}

@@ -1,5 +1,6 @@
 #include "core/Unit2.h"
 #include "core/App.h"
+#include "core/ErrorText.h"
 #include "core/ULayarClient.h"
 #include "core/uSettingJam.h"
 #include "platform/db/DatabaseError.h"
@@ -177,15 +178,39 @@ void TForm2::connectWithFileSettings() {
     ZConnection2->database = edt_namadatabase1->text();
     ZConnection2->port = platform::toInt(edt_port1->text());
 
-    try {
-        ZConnection1->connect();
-    } catch (const platform::DatabaseError&) {
-        dialogs().showMessage(QStringLiteral("Periksa Kembali Koneksi Database"));
-        return;
+    if (app().traits().connectFailureNamesCause) {
+        try {
+            ZConnection1->connect();
+        } catch (const std::exception& e) {
+            reportConnectFailure(e);
+            return;
+        }
+    } else {
+        try {
+            ZConnection1->connect();
+        } catch (const platform::DatabaseError&) {
+            dialogs().showMessage(QStringLiteral("Periksa Kembali Koneksi Database"));
+            return;
+        }
     }
     Button1Caption = QStringLiteral("Disconnect");
     btn_simpan->setText(QStringLiteral("Disconnect"));
     closeForm();
+    setDisplayServerFields();
+}
+
+// Tells a refused login from an unreachable server; the fields of the display
+// server are set as after a connect.
+void TForm2::reportConnectFailure(const std::exception& e) {
+    ZConnection1->disconnect();
+    const auto* sqlError = dynamic_cast<const platform::DatabaseError*>(&e);
+    if (sqlError && sqlError->text().startsWith(QStringLiteral("SQL Error: Access denied for user")))
+        dialogs().showMessage(QStringLiteral(
+            "Access denied. You have propably entered incorrect database connection information."));
+    else if (sqlError)
+        dialogs().showMessage(QStringLiteral("Connection to database cannot be done."));
+    else
+        dialogs().showMessage(QStringLiteral("Unhandled connection error. ") + core::errorText(e));
     setDisplayServerFields();
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <exception>
 
 namespace webservice {
 class TWSConnection;
@@ -80,4 +81,6 @@ private:
     void connectGateway();
     void setDisplayServerFields();
     void disconnectByUser();
+    // ---- machine connect failure (Unit2.cpp) ----
+    void reportConnectFailure(const std::exception& e);
 };

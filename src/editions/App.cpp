@@ -117,7 +117,11 @@ void App::createForms() {
 }
 
 void App::showMainWindow() {
-    FLayarClient->showMaximized();
+    // The machine's status screen keeps its fixed size.
+    if (m_traits->machineStatusScreen)
+        FLayarClient->show();
+    else
+        FLayarClient->showMaximized();
 }
 
 QString App::startupFailureMessage(const QString& reason) const {

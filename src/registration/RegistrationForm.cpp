@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/TraceFile.h"
 #include "registration/LookupChoices.h"
 
 #include <QFormLayout>
@@ -55,6 +56,7 @@ RegistrationForm::RegistrationForm(core::App& app, const QString& name, const QS
     : core::Form(app, name), m_profile(std::move(profile)) {
     buildLayout(caption);
     bindHandlers();
+    bindClinicEntryChoice();
 }
 
 void RegistrationForm::buildLayout(const QString& caption) {
@@ -176,6 +178,7 @@ void RegistrationForm::bindHandlers() {
 // Opening
 
 void RegistrationForm::FormShow() {
+    m_chosenClinicEntry = -1;
     for (QComboBox* list : {cb_namapoliinbox, cb_namapetugas, cb_statuspasien, cb_jenispuskesmas,
                             cb_jenistindakan, cb_pengirim})
         setComboItems(list, {});
@@ -318,6 +321,8 @@ void RegistrationForm::cb_namapoliinboxSelect() {
     lookup.open();
     edt_kodepoliinbox->setText(lookup.field(QStringLiteral("id")));
 
+    if (app().traits().letterRankSource != core::LetterRankSource::MappingLetter)
+        return;
     const QueueNumbering numbering(app().connection(), app().traits(), m_profile.numbering);
     if (const std::optional<int> rank = letterRank(numbering.mappingLetter(cb_namapoliinbox->currentText())))
         numbers.lbl_nomerurut = QString::number(*rank);
@@ -390,6 +395,8 @@ bool RegistrationForm::checksPass() {
         return refuse(cb_namapoliinbox, say("Silahkan Pilih Poli Tujuan"));
     if (insured() && notChosen(cb_polibpjs))
         return refuse(cb_polibpjs, say("Silahkan Pilih Poli BPJS"));
+    if (m_profile.refusesEmptyInsurerCode && insured() && edt_polibpjs->text().isEmpty())
+        return refuse(cb_polibpjs, QStringLiteral("Silahkan Pilih Poli BPJS"));
     if (m_profile.checksClinicIds && edt_kodepoliinbox->text().isEmpty())
         return refuse(edt_kodepoliinbox, QStringLiteral("Silahkan Pilih Poli Tujuan"));
     if (m_profile.checksClinicIds && insured() && edt_polibpjs->text().isEmpty())
@@ -443,16 +450,18 @@ bool RegistrationForm::runChainReported() {
 
 void RegistrationForm::btn_antrianClick() {
     const bool laboratory = isLaboratoryClinic(cb_namapoliinbox->currentText());
-    button1Click();
-    if (m_profile.marksInsuredLaboratory && laboratory && insured())
-        dialogs().showMessage(QStringLiteral("2"));
+    if (!m_profile.registersVisitOnly) {
+        button1Click();
+        if (m_profile.marksInsuredLaboratory && laboratory && insured())
+            dialogs().showMessage(QStringLiteral("2"));
+    }
 
     const VisitWrites writes(app().connection(), app().clock());
     const VisitForm form = visitForm();
     const QString ageMessage = writes.readInputs(form, visit);
     if (!ageMessage.isEmpty())
         dialogs().showMessage(ageMessage);
-    writes.write(form, visit);
+    visitWritten(form, writes.write(form, visit));
 
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
         app().FLayarClient->btn6Click();
@@ -475,6 +484,7 @@ void RegistrationForm::button1Click() {
         input.visitDate = visitDate;
         input.birth = QDateTime(tgl_lahirinbox->date(), QTime(0, 0));
         input.clinic = cb_namapoliinbox->currentText();
+        input.rank = derivedLetterRank();
         const NumberingOutcome outcome = numbering.number(*lock, input, app().clock(), numbers);
 
         if (!m_profile.writesQueueRows) {
@@ -490,6 +500,9 @@ void RegistrationForm::button1Click() {
         numbers.lbl_NoUrut = padQueueCode(numbers.lbl_NoUrut);
         QueueRowWrites(connection, m_profile.rows).writeAll(rowValues());
     }
+    // The caller screen's re-coding finds the new rows by this code.
+    if (m_profile.handsBackToCallerScreen && app().FLayarClient)
+        app().FLayarClient->lbl1 = numbers.lbl_NoUrut;
     afterQueueRows();
 }
 
@@ -540,6 +553,44 @@ VisitForm RegistrationForm::visitForm() const {
     f.edt_jeniskunjungan = edt_jeniskunjungan->text();
     f.edt_polibpjs = edt_polibpjs->text();
     return f;
+}
+
+// ---------------------------------------------------------------------------
+// Machine edition: the clinic and the insurer's clinic of the patient's mobile booking
+
+QString RegistrationForm::machineClinicStatement() const {
+    return platform::sqlText(
+        app().connection(),
+        QStringLiteral("select distinct pkm.unit as unit,pkm.id as id,bpjs.warna as warna, bpjs.nomerurut as "
+                       "nomerurut from bpjs_polyclinics_puskesmas as bpjs left join units as "
+                       "pkm on(bpjs.kdPoliAntrian=pkm.id) left join finger_online as a on "
+                       "a.kodedoktermjkn=bpjs.kddoktermjkn where bpjs.aktif=1 and bpjs.polisakit=\"%1\" and "
+                       "a.no_bpjs=\"%2\""),
+        {edt_jeniskunjungan->text(), edt_nobpjsinbox->text()});
+}
+
+void RegistrationForm::machineClinicChoice(const QString& traceFile) {
+    const QString statement = machineClinicStatement();
+    const platform::ResultSet clinic = app().connection().execute(statement);
+    if (!traceFile.isEmpty())
+        platform::writeTraceFile(traceFile, statement);
+    edt_kodepoliinbox->setText(clinic.firstValue(QStringLiteral("id")));
+    if (const std::optional<int> rank = letterRank(clinic.firstValue(QStringLiteral("nomerurut"))))
+        numbers.lbl_nomerurut = QString::number(*rank);
+}
+
+void RegistrationForm::machineInsurerClinicChoice() {
+    platform::Connection& connection = app().connection();
+    edt_polibpjs->setText(
+        connection
+            .execute(platform::sqlText(
+                connection,
+                QStringLiteral(
+                    "SELECT a.kdpoli,a.nmPoli FROM bpjs_polyclinics a  left join finger_online b on "
+                    "a.kddoktermjkn=b.kodedoktermjkn WHERE a.poliSakit=\"%1\" and "
+                    "a.nmpoli=\"%2\" and b.no_bpjs=\"%3\" order by a.kdpoli asc;"),
+                {edt_jeniskunjungan->text(), cb_polibpjs->currentText(), edt_nobpjsinbox->text()}))
+            .firstValue(QStringLiteral("kdpoli")));
 }
 
 } // namespace registration

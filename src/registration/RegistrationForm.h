@@ -2,6 +2,7 @@
 
 #include "core/Form.h"
 #include "platform/db/DatabaseError.h"
+#include "registration/MirroredInserts.h"
 #include "registration/QueueNumbering.h"
 #include "registration/QueueRowWrites.h"
 #include "registration/VisitWrites.h"
@@ -48,6 +49,16 @@ struct RegistrationProfile {
     QString failureMessage;
     // The caller screen's re-coding runs after a successful chain.
     bool handsBackToCallerScreen = false;
+    // ---- machine edition (u_RegInbox.cpp, u_RegInputSimpus.cpp) ----
+    // Saving an insured patient also refuses an empty insurer's clinic code,
+    // with a message, right after the insurer's clinic check.
+    bool refusesEmptyInsurerCode = false;
+
+    // ---- cloud and plain clients (RegistrationForm_cloud.cpp) ----
+    // The chain registers the visit only: no queue steps, no "2", no refresh.
+    bool registersVisitOnly = false;
+    // The history insert is saved to this trace file after the visit was written; empty: none.
+    QString historyTraceFile;
 };
 
 // The layout, opening, choices, checks and step chain the three registration
@@ -99,10 +110,10 @@ public:
 
     // ---- handlers -----------------------------------------------------------
     void FormShow() override;
-    void cb_namapoliinboxSelect();
+    virtual void cb_namapoliinboxSelect();
     void SpeedButton2Click(); // "Simpan"
     virtual void SpeedButton1Click();
-    void btn_antrianClick(); // the step chain
+    virtual void btn_antrianClick(); // the step chain
     // The numbering and the four queue rows (the chain's queue steps).
     void button1Click();
     // Look-up choices.
@@ -112,7 +123,7 @@ public:
     void cb_jenistindakanSelect();
     void cb_pengirimSelect();
     void cb_jeniskunjunganSelect();
-    void cb_polibpjsSelect();
+    virtual void cb_polibpjsSelect();
     void CheckBox1Click();
 
     const RegistrationProfile& profile() const { return m_profile; }
@@ -125,6 +136,19 @@ protected:
     // Writes the ten remembered choices.
     void rememberChoices();
     bool insured() const { return !CheckBox1->isChecked(); }
+
+    // ---- machine edition (u_RegInbox.cpp, u_RegInputSimpus.cpp) ----
+    // The clinic of the patient's mobile booking, found by its doctor code and
+    // card: its id into edt_kodepoliinbox and its letter rank into
+    // lbl_nomerurut. The statement is saved to traceFile (if named) after it ran.
+    void machineClinicChoice(const QString& traceFile);
+    // The insurer's clinic code of the chosen name, by the booking's card.
+    void machineInsurerClinicChoice();
+    // The doctor-code clinic statement of machineClinicChoice().
+    QString machineClinicStatement() const;
+    // The pharmacy and cashier step's refresh of the other forms, and the close.
+    void machineAfterCounterRows() { afterQueueRows(); }
+    VisitForm machineVisitForm() const { return visitForm(); }
 
 private:
     void buildLayout(const QString& caption);
@@ -143,6 +167,17 @@ private:
     void chooseName(QComboBox* list, QLineEdit* id, int which);
 
     RegistrationProfile m_profile;
+
+    // ---- cloud and plain clients (RegistrationForm_cloud.cpp) ----
+    // Tracks the clinic list entry the desk chose since the opening.
+    void bindClinicEntryChoice();
+    // The letter rank these clients derive from the clinic id or the desk's
+    // clinic list entry; none where the clinic mapping's letter gives it.
+    std::optional<QString> derivedLetterRank() const;
+    // After the visit was written: the gateway copy and the history trace file.
+    void visitWritten(const VisitForm& form, const WrittenVisit& written);
+    int m_chosenClinicEntry = -1;
+    MirroredInserts* m_mirror = nullptr;
 };
 
 } // namespace registration

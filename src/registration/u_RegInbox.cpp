@@ -4,18 +4,23 @@
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"
+#include "platform/sys/TraceFile.h"
 
 #include <QSignalBlocker>
 
 namespace {
 
-registration::RegistrationProfile inboxProfile() {
+registration::RegistrationProfile inboxProfile(const core::EditionTraits& traits) {
     registration::RegistrationProfile p;
     p.numbering = registration::NumberingForm::RegInbox;
     p.clinicFromBooking = true;
     p.namesMissingChoice = true;
     p.rows.namePrefix = QStringLiteral("(Online) ");
-    p.rows.registrationOrigin = QStringLiteral("Online");
+    p.rows.registrationOrigin = traits.inboxLogsRegistration ? QStringLiteral("Online") : QString();
+    if (traits.inboxBookingAnyStatus)
+        p.rows.bookingStatus.clear();
+    if (traits.inboxTracesHistory)
+        p.historyTraceFile = QStringLiteral("histories.txt");
     p.failure = registration::RegistrationProfile::Failure::Uncaught;
     return p;
 }
@@ -24,7 +29,7 @@ registration::RegistrationProfile inboxProfile() {
 
 Tfrm_RegInbox::Tfrm_RegInbox(core::App& app)
     : registration::RegistrationForm(app, QStringLiteral("frm_RegInbox"), QStringLiteral("Register Inbox"),
-                                     inboxProfile()) {}
+                                     inboxProfile(app.traits())) {}
 
 void Tfrm_RegInbox::SpeedButton1Click() {
     closeForm();
@@ -108,6 +113,71 @@ void Tfrm_RegInbox::Button9Click() {
     takeMobileFields(fields);
     if (!end.message.isEmpty())
         dialogs().showMessage(end.message);
-    if (end.completed && app().FLayarClient)
+    if (end.completed && app().FLayarClient) {
         app().FLayarClient->btn_refreshClick();
+        app().FLayarClient->timer_bpjs->stop();
+        if (end.startPollTimer)
+            app().FLayarClient->Timer2->start();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Machine edition: manual path of "Mapping Simpan Simpus"
+
+void Tfrm_RegInbox::FormShow() {
+    const bool machine = app().traits().machineRegistrationForms;
+    if (machine)
+        dialogs().showMessage(QStringLiteral("tampil"));
+    RegistrationForm::FormShow();
+    if (machine) {
+        const QString statement = machineClinicStatement();
+        app().connection().execute(statement);
+        platform::writeTraceFile(QStringLiteral("asdf.txt"), statement);
+    }
+}
+
+void Tfrm_RegInbox::cb_namapoliinboxSelect() {
+    if (app().traits().machineRegistrationForms)
+        machineClinicChoice(QStringLiteral("test4.txt"));
+    else
+        RegistrationForm::cb_namapoliinboxSelect();
+}
+
+void Tfrm_RegInbox::cb_polibpjsSelect() {
+    if (app().traits().machineRegistrationForms)
+        machineInsurerClinicChoice();
+    else
+        RegistrationForm::cb_polibpjsSelect();
+}
+
+// No numbering: a manual save issues no queue number here. The visit rows
+// are written as on the other forms, with their statements left in trace files.
+void Tfrm_RegInbox::btn_antrianClick() {
+    const core::EditionTraits& traits = app().traits();
+    if (!traits.machineRegistrationForms) {
+        RegistrationForm::btn_antrianClick();
+        return;
+    }
+    if (traits.machineVisitByProcedure)
+        dialogs().showMessage(QStringLiteral("test2reginbox"));
+    // Without a number of this registration there is no code for pharmacy and
+    // cashier rows; the step only refreshes the other forms and closes.
+    if (!insured())
+        machineAfterCounterRows();
+
+    const registration::VisitWrites writes(app().connection(), app().clock());
+    const registration::VisitForm form = machineVisitForm();
+    const QString ageMessage = writes.readInputs(form, visit);
+    if (!ageMessage.isEmpty())
+        dialogs().showMessage(ageMessage);
+    if (traits.machineVisitByProcedure)
+        return;
+    const registration::WrittenVisit written = writes.write(form, visit);
+    platform::writeTraceFile(insured() ? QStringLiteral("btn_visitbpjs.txt")
+                                       : QStringLiteral("testvisit.txt"),
+                             written.statement(registration::VisitStep::Visit));
+    platform::writeTraceFile(QStringLiteral("histories1.txt"),
+                             written.statement(registration::VisitStep::History));
+    platform::writeTraceFile(QStringLiteral("expense.sql"),
+                             written.statement(registration::VisitStep::Expense));
 }

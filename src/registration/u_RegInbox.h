@@ -15,6 +15,13 @@ public:
     // The mobile-booking chain over the fields the check-in driver filled.
     void Button9Click();
 
+    // ---- machine edition: manual path of "Mapping Simpan Simpus" (u_RegInbox.cpp) ----
+    // Elsewhere each runs the shared form's handler.
+    void FormShow() override;
+    void cb_namapoliinboxSelect() override;
+    void cb_polibpjsSelect() override;
+    void btn_antrianClick() override;
+
 protected:
     void saveChecked() override;
 

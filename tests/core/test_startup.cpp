@@ -129,7 +129,8 @@ TEST_F(Startup, EveryDeliverableShowsItsMainWindowAgainstTheDemoDatabase) {
         for (const auto& m : dialogs.messages)
             EXPECT_NE(m.kind, platform::MsgKind::Error) << m.text.toStdString();
         EXPECT_TRUE(a.FLayarClient->isVisible());
-        EXPECT_TRUE(a.FLayarClient->windowState() & Qt::WindowMaximized);
+        // The machine's status screen keeps its fixed size.
+        EXPECT_EQ(bool(a.FLayarClient->windowState() & Qt::WindowMaximized), !a.traits().machineStatusScreen);
         EXPECT_EQ(a.FLayarClient->windowTitle(), a.traits().applicationTitle);
     }
 }

@@ -81,34 +81,11 @@ protected:
         return *app->frm_RegInbox;
     }
 
-    // Fills the patient as the opener does and names the clinic as the
-    // booking (inbox) or the queue entry (other forms) names it.
     void fillPatient(RegistrationForm& form, const QString& clinic, bool insured = false) {
-        const QDate day = QDate::fromString(kDay, Qt::ISODate);
-        form.tgl_smsinbox->setDate(day);
-        form.tgl_kunjunganinbox->setDate(day);
-        form.edt_noindexinbox->setText(insured ? QStringLiteral("P002") : QStringLiteral("P001"));
-        form.edt_nobpjsinbox->setText(insured ? QStringLiteral("0001234") : QStringLiteral("0"));
-        form.edt_namakkinbox->setText(QStringLiteral("Slamet"));
-        form.edt_namapasieninbox->setText(insured ? QStringLiteral("Ani") : QStringLiteral("Budi"));
-        form.edt_nohpinbox->setText(QStringLiteral("0812"));
-        form.tgl_lahirinbox->setDate(QDate(1990, 5, 10));
-        form.edt_namajenispasien->setText(insured ? QStringLiteral("BPJS") : QStringLiteral("UMUM"));
-        form.lbl_poli->setText(clinic.toUpper());
-        TFrm_daftar_pasien& bookings = *app->Frm_daftar_pasien;
-        bookings.edt_poli = clinic;
-        bookings.edt_nama = form.edt_namapasieninbox->text();
-        bookings.lbl_no_online = QStringLiteral("7");
+        registration_tests::fillPatient(*app, form, clinic, QDate::fromString(kDay, Qt::ISODate), insured);
     }
 
-    // Opens the form modally and presses "Simpan".
-    void save(RegistrationForm& form) {
-        dialogs.modalSteps.push_back([&form](platform::FormBase&) {
-            form.SpeedButton2Click();
-            return form.modalResult();
-        });
-        dialogs.showModal(form);
-    }
+    void save(RegistrationForm& form) { registration_tests::saveModally(dialogs, form); }
 
     QStringList queueRows() {
         return db.rows(

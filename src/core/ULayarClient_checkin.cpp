@@ -1,0 +1,401 @@
+#include "core/App.h"
+#include "core/DayFilter.h"
+#include "core/ErrorText.h"
+#include "core/ULayarClient.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/TraceFile.h"
+#include "platform/ui/DataGrid.h"
+#include "registration/u_RegInbox.h"
+#include "registration/u_RegInputSimpus.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+using platform::sqlText;
+
+namespace {
+
+constexpr int kPollIntervalMs = 500;
+constexpr int kCycleIntervalMs = 3000;
+
+// The box layout that holds a widget, searched from a root layout down.
+QBoxLayout* boxHolding(QLayout* root, QWidget* widget) {
+    if (!root)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < root->count(); ++i)
+        if (QBoxLayout* found = boxHolding(root->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+// A date handed to a registration form as text: the workstation's short date
+// form, or the database layer's "yyyy-mm-dd" (with a time, if any).
+QDate handOverDate(const platform::Locale& locale, const QString& text) {
+    QDate date = locale.parseDate(text);
+    if (!date.isValid())
+        date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw platform::ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return date;
+}
+
+// Runs a guarded step of the check-in: an error shows its kind, the step's
+// words and its text in a plain message, and the cycle goes on.
+template <typename Step> void guarded(platform::Dialogs& dialogs, const QString& words, Step step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        dialogs.showMessage(core::errorClassName(e) + words + core::errorText(e));
+    }
+}
+
+// Marks a check-in cycle open for as long as it runs.
+class CycleScope {
+public:
+    explicit CycleScope(bool& open) : m_open(open) { m_open = true; }
+    ~CycleScope() { m_open = false; }
+    CycleScope(const CycleScope&) = delete;
+    CycleScope& operator=(const CycleScope&) = delete;
+
+private:
+    bool& m_open;
+};
+
+} // namespace
+
+void TFLayarClient::buildMachineScreen() {
+    const core::EditionTraits& t = app().traits();
+    Timer2->setInterval(kPollIntervalMs);
+    timer_bpjs->setInterval(kCycleIntervalMs);
+    on(Timer2, &QTimer::timeout, [this] { Timer2Timer(); });
+    on(timer_bpjs, &QTimer::timeout, [this] { timer_bpjsTimer(); });
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label16->setObjectName(QStringLiteral("Label16"));
+    if (!t.machineStatusScreen) {
+        Label13->setVisible(false);
+        Label16->setVisible(false);
+        return;
+    }
+
+    // The window: fixed size, centred, no call or list commands.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(1207, 404);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Label6->setText(QStringLiteral("Unit Layanan"));
+    QPalette red = Label13->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label13->setPalette(red);
+    RzBitBtn2->setText(QStringLiteral("Mapping Simpan Simpus"));
+    if (QBoxLayout* top = boxHolding(layout(), Edit1)) {
+        top->insertWidget(top->indexOf(Edit1) + 1, Label13);
+        top->insertWidget(top->indexOf(Button1) + 1, RzBitBtn2);
+        top->insertWidget(0, Label16);
+    }
+    RzBitBtn2->setVisible(true);
+    Label16->setVisible(t.showsVisitDayFlag);
+
+    // The number panel keeps its first "0": nothing is called here.
+    auto* number = new QLabel(QStringLiteral("0"));
+    number->setObjectName(QStringLiteral("RzLEDDisplayNomor"));
+    QFont big = number->font();
+    big.setPointSize(40);
+    big.setBold(true);
+    number->setFont(big);
+    number->setAlignment(Qt::AlignCenter);
+    auto* numberPanel = new QGroupBox(QStringLiteral("Nomor Antrian"));
+    (new QVBoxLayout(numberPanel))->addWidget(number);
+    if (QBoxLayout* main = qobject_cast<QBoxLayout*>(layout()))
+        main->insertWidget(1, numberPanel);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{btn_refresh, BitUlang, BitPanggil, RzBitBtn3, RzBitBtn6,
+                                                      RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10, edt_cari,
+                                                      btn_cari, chk_tampil, RzRadioButton1, RzRadioButton2,
+                                                      Memo1->parentWidget(), DisplayNomor->parentWidget(),
+                                                      RzPanel10->parentWidget(), Label5->parentWidget()})
+        w->setVisible(false);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Data di Tampilkan"))
+            label->setVisible(false);
+    for (platform::DataGrid* grid : listGrids())
+        grid->setVisible(false);
+    for (QGroupBox* box : findChildren<QGroupBox*>())
+        if (box->title() == QStringLiteral("Daftar Antrian Pasien"))
+            box->setMinimumHeight(0);
+}
+
+// ---- the check-in driver ----------------------------------------------------
+
+void TFLayarClient::Timer2Timer() {
+    timer_bpjs->stop();
+    const platform::ResultSet r = app().connection().execute(
+        QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" and "
+                       "a.status=\"2\" ORDER BY  a.tgl_kunjungan limit 1;"));
+    lbl_count_bpjs = r.firstValue(QStringLiteral("hitung"));
+    if (lbl_count_bpjs != QStringLiteral("0")) {
+        Label13->setText(QStringLiteral("Cek Data........"));
+        Timer2->stop();
+        timer_bpjs->start();
+    } else {
+        Label13->setText(QStringLiteral("Tidak Ada Data"));
+        timer_bpjs->stop();
+        lbl_count_bpjs = QStringLiteral("0");
+    }
+}
+
+void TFLayarClient::timer_bpjsTimer() {
+    // A tick inside an open cycle (its message box or modal form) would take
+    // the same pending booking again and register it twice.
+    if (checkInCycleOpen)
+        return;
+    const CycleScope scope(checkInCycleOpen);
+    platform::Connection& c = app().connection();
+    Timer2->stop();
+    Label13->setText(QStringLiteral("satu"));
+
+    const QString take = QStringLiteral(
+        "SELECT distinct a.id as id,a.no_bpjs as no_bpjs ,a.tgl_sms as tgl_sms ,a.tgl_kunjungan as "
+        "tgl_kunjungan,date_format(a.tgl_kunjungan,\"%Y-%m-%d\") as tgl_kunjungan_setting,a.unit_id as "
+        "unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_online as "
+        "a "
+        "inner join bpjs_polyclinics_puskesmas as b on a.kodedoktermjkn=b.kddoktermjkn WHERE "
+        "a.flag=\"Belum\" "
+        "and a.no_bpjs is not null and a.status=\"2\" ORDER BY  a.tgl_kunjungan limit 1;");
+    const platform::ResultSet booking = c.execute(take);
+    platform::writeTraceFile(QStringLiteral("cek pasien daftar jkn.txt"), take);
+    const auto column = [&booking](const char* name) {
+        return booking.firstValue(QString::fromLatin1(name));
+    };
+    lbl_bpjs = column("no_bpjs");
+    lbl_bpjs_tgl_daftar = column("tgl_sms");
+    lbl_bpjs_tgl_kunjungan = column("tgl_kunjungan");
+    lbl_bpjs_unit_id = column("unit_id");
+    lbl_bpjs_poli = column("poli");
+    lbl_bpjs_jenispasien = column("id");
+    lbl_kodepkm = column("kode_pkm");
+    lbl_namapolipkm = column("namapoli");
+    Label17 = column("tgl_kunjungan_setting");
+
+    lbl_NoIndexPasien =
+        c.execute(sqlText(c,
+                          QStringLiteral("SELECT distinct a.id as id FROM patients as a WHERE "
+                                         "a.no_kartu=\"%1\" ORDER BY  a.id limit 1;"),
+                          {lbl_bpjs}))
+            .firstValue(QStringLiteral("id"));
+    if (!lbl_NoIndexPasien.isEmpty()) {
+        if (Label17 == lbl_date)
+            Button15Click();
+        else if (Label17 == lbl_datebesok)
+            Button16Click();
+        else
+            Timer2->start();
+        return;
+    }
+    const QString unknown = sqlText(
+        c,
+        QStringLiteral(
+            "insert into finger_online_non(patient_id,nama,no_hp,tgl_kunjungan,antrian,no_bpjs,unit_id,"
+            "poli,tgl_sms,flag,keterangan)  select distinct "
+            "a.patient_id,a.nama,a.no_hp,a.tgl_kunjungan,a.antrian,a.no_bpjs,a.unit_id,a.poli,a.tgl_sms,"
+            "a.flag,\"reqbpjs-3\" from finger_online a where a.no_bpjs=\"%1\" and a.status=\"2\" and  "
+            "a.tgl_kunjungan=\"%2\" limit 1;"),
+        {lbl_bpjs, Label17});
+    c.execute(unknown);
+    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
+    Timer2->start();
+}
+
+namespace {
+
+// Queue entries of a card on a day at clinics whose mapping carries a doctor
+// code of some booking; entries marked absent do not count.
+QString duplicateCountStatement(const platform::Connection& c, const QString& join, const QString& card,
+                                const QString& day) {
+    return sqlText(
+        c,
+        QStringLiteral("SELECT count(*) as no_kartu FROM finger_unit as a left join "
+                       "bpjs_polyclinics_puskesmas b on a.UnitID=b.nmPoli inner join finger_online c on ") +
+            join + QStringLiteral(" WHERE a.nokartu=\"%1\" and substr(a.tanggalfingger,1,10)=\"%2\"") +
+            core::dayPrefixCondition(c, QStringLiteral("a.tanggalfingger"), day) +
+            QStringLiteral(" and a.status !=\"tidak ada\" ORDER BY  a.nokartu limit 1;"),
+        {card, day});
+}
+
+} // namespace
+
+void TFLayarClient::Button15Click() {
+    const core::EditionTraits& t = app().traits();
+    platform::Connection& c = app().connection();
+    const QString count =
+        duplicateCountStatement(c, QStringLiteral("c.kodedoktermjkn=b.kddoktermjkn"), lbl_bpjs, lbl_date);
+    const QString found = c.execute(count).firstValue(QStringLiteral("no_kartu"));
+    if (t.checkInTracesTodayCount)
+        platform::writeTraceFile(QStringLiteral("hari ini.txt"), count);
+    Label16->setText(found);
+    Label15 = found;
+    guarded(dialogs(), QStringLiteral(" error raised, with message Button15 : "), [this, &t] {
+        if (Label15 != QStringLiteral("0")) {
+            if (t.checkInLogsQueuedToday)
+                Button17Click();
+            Timer2->start();
+            return;
+        }
+        Button12Click();
+        btn_bpjsClick();
+        Button13Click();
+        Button14Click();
+    });
+}
+
+void TFLayarClient::Button16Click() {
+    platform::Connection& c = app().connection();
+    const QString count = duplicateCountStatement(c, QStringLiteral("b.kddoktermjkn=c.kodedoktermjkn"),
+                                                  lbl_bpjs, lbl_datebesok);
+    if (app().traits().checkInTracesTomorrowFirst)
+        platform::writeTraceFile(QStringLiteral("besok.txt"), count);
+    const QString found = c.execute(count).firstValue(QStringLiteral("no_kartu"));
+    if (!app().traits().checkInTracesTomorrowFirst)
+        platform::writeTraceFile(QStringLiteral("besok.txt"), count);
+    Label16->setText(found);
+    guarded(dialogs(), QStringLiteral(" error raised, with message Button16 : "), [this] {
+        if (Label16->text() != QStringLiteral("0")) {
+            Timer2->start();
+            return;
+        }
+        Label16->setText(QStringLiteral("1"));
+        Button12Click();
+        btn_bpjsClick();
+        Button13Click();
+        Button14Click();
+    });
+}
+
+void TFLayarClient::Button17Click() {
+    const QString statement = QStringLiteral(
+        "insert into finger_online_non(no_bpjs,tgl_kunjungan,unit_id,keterangan,no_apm) select "
+        "a.no_bpjs,a.tgl_kunjungan,a.unit_id,\"Reqbpjs-5\",b.Kode_poli from finger_online a left join "
+        "finger_unit b "
+        "on a.no_bpjs=b.NoKartu left join bpjs_polyclinics_puskesmas c on c.kddoktermjkn=a.kodedoktermjkn "
+        "where "
+        "a.tgl_kunjungan=substring(b.TanggalFingger,1,10) and a.unit_id=c.kdPoli_bpjs and "
+        "UnitID=\"pendaftaran\" "
+        "and a.status=\"2\" limit 1; ");
+    platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
+    try {
+        app().connection().execute(statement);
+    } catch (const std::exception&) {
+        dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
+    }
+}
+
+void TFLayarClient::Button12Click() {
+    platform::Connection& c = app().connection();
+    const platform::ResultSet patient = c.execute(
+        sqlText(c,
+                QStringLiteral("select distinct a.id,a.tgl_lahir,a.nama, b.jenis, a.nama_kk, a.sex_id from "
+                               "patients a LEFT JOIN typepatients b ON b.id=a.typepatient_id where "
+                               "a.no_kartu=\"%1\" limit 1"),
+                {lbl_bpjs}));
+    lbl_bpjs_id = patient.firstValue(QStringLiteral("id"));
+    lbl_bpjs_tgl_lahir = patient.firstValue(QStringLiteral("tgl_lahir"));
+    lbl_bpjs_nama = patient.firstValue(QStringLiteral("nama"));
+    lbl_bpjs_jenispasien = patient.firstValue(QStringLiteral("jenis"));
+    lbl_namakk_bpjs = patient.firstValue(QStringLiteral("nama_kk"));
+    lbl_sex_id1 = patient.firstValue(QStringLiteral("sex_id"));
+}
+
+namespace {
+
+// The booking's and the patient's values as both registration forms take them.
+void fillRegistrationForm(registration::RegistrationForm& form, const TFLayarClient& s,
+                          const platform::Locale& locale) {
+    form.edt_nohpinbox->setText(QStringLiteral("0"));
+    form.tgl_smsinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_daftar));
+    form.tgl_kunjunganinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_kunjungan));
+    form.lbl_poli->setText(s.lbl_bpjs_poli.toUpper());
+    form.lbl_bpjs_kode_poli = s.lbl_bpjs_unit_id.toUpper();
+    form.tgl_lahirinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_lahir));
+    form.edt_noindexinbox->setText(s.lbl_bpjs_id);
+    form.edt_namapasieninbox->setText(s.lbl_bpjs_nama);
+    form.edt_namajenispasien->setText(s.lbl_bpjs_jenispasien);
+    form.edt_nobpjsinbox->setText(s.lbl_bpjs);
+    form.edt_namakkinbox->setText(s.lbl_namakk_bpjs);
+    form.lbl_sex_id = s.lbl_sex_id1;
+    form.edt_jeniskelamininbox->setText(s.lbl_sex_id1);
+}
+
+} // namespace
+
+void TFLayarClient::btn_bpjsClick() {
+    Label13->setText(QStringLiteral("tiga"));
+    guarded(dialogs(), QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
+        platform::Connection& c = app().connection();
+        if (!lbl_bpjs_id.isEmpty()) {
+            fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
+            app().frm_RegInbox->Button9Click();
+            return;
+        }
+        const QString copy = sqlText(
+            c,
+            QStringLiteral(
+                "insert into finger_online_pasien (patient_id,  no_bpjs,  nama,  no_hp,  tgl_sms,  "
+                "tgl_kunjungan,  unit_id,  poli,  status,   antrian,  flag,  no_apm,  angka_antrian,  "
+                "sisa_antrian,  no_antrian_terakhir) SELECT  patient_id,  no_bpjs,  nama,  no_hp,  "
+                "tgl_sms,  tgl_kunjungan,  unit_id,  poli,  status,   antrian,  \"sudah\",  no_apm,  "
+                "angka_antrian,  sisa_antrian,  no_antrian_terakhir FROM finger_online where "
+                "no_bpjs=\"%1\" and status=\"2\" "),
+            {lbl_bpjs});
+        c.execute(copy);
+        platform::writeTraceFile(QStringLiteral("str22btnbpjs.txt"), copy);
+    });
+}
+
+void TFLayarClient::Button13Click() {
+    const bool bookingVisitDate = app().traits().checkInQueueDataBookingVisitDate;
+    platform::Connection& c = app().connection();
+    Label13->setText(QStringLiteral("satu"));
+    const QString visitColumn =
+        bookingVisitDate ? QStringLiteral("date_format(c.tgl_kunjungan, \"%%d/%%m/%%Y\") as tgl_kunjungan")
+                         : QStringLiteral("date_format(TanggalFingger, \"%%d/%%m/%%Y\") as tgl_kunjungan");
+    const QString statement = sqlText(
+        c,
+        QStringLiteral(
+            "SELECT distinct a.nourut as id,c.no_bpjs as no_bpjs ,date_format(now(), \"%%d/%%m/%%Y\") as "
+            "tgl_sms ,") +
+            visitColumn +
+            QStringLiteral(
+                ",b.kdPoli_bpjs as unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as "
+                "namapoli FROM finger_unit as a inner join bpjs_polyclinics_puskesmas as b on "
+                "a.poli=b.nmPoli inner join finger_online as c on c.kodedoktermjkn=b.kddoktermjkn WHERE "
+                "c.no_bpjs=\"%1\" ORDER BY  a.TanggalFingger limit 1;"),
+        {lbl_bpjs});
+    const platform::ResultSet entry = c.execute(statement);
+    platform::writeTraceFile(bookingVisitDate ? QStringLiteral("daftar jkn besok.txt")
+                                              : QStringLiteral("Button13.txt"),
+                             statement);
+    lbl_bpjs = entry.firstValue(QStringLiteral("no_bpjs"));
+    lbl_bpjs_tgl_daftar = entry.firstValue(QStringLiteral("tgl_sms"));
+    lbl_bpjs_tgl_kunjungan = entry.firstValue(QStringLiteral("tgl_kunjungan"));
+    lbl_bpjs_unit_id = entry.firstValue(QStringLiteral("unit_id"));
+    lbl_bpjs_poli = entry.firstValue(QStringLiteral("poli"));
+    lbl_bpjs_jenispasien = entry.firstValue(QStringLiteral("id"));
+    lbl_kodepkm = entry.firstValue(QStringLiteral("kode_pkm"));
+    lbl_namapolipkm = entry.firstValue(QStringLiteral("namapoli"));
+}
+
+void TFLayarClient::Button14Click() {
+    guarded(dialogs(), QStringLiteral(" nama poli harus persis : "), [this] {
+        if (lbl_bpjs_id.isEmpty())
+            return;
+        fillRegistrationForm(*app().frm_RegInputSimpus, *this, app().locale());
+        dialogs().showModal(*app().frm_RegInputSimpus);
+    });
+}

@@ -1,0 +1,164 @@
+#include "registration/MirroredInserts.h"
+#include "core/QueueLists.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "webservice/uWSQuery.h"
+
+namespace registration {
+
+namespace {
+
+// The remote rows find their visit by date and patient: the remote visit ids
+// are not the local ones.
+QString historyStatement(const platform::Connection& c, const QString& date, const QString& patient,
+                         const QString& arrival, const QString& bayar) {
+    return platform::sqlText(
+        c,
+        QStringLiteral(
+            "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,\"%3\","
+            "(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
+            "\"%4%%\" limit 1) as urut,workers.nama,\"%5\" from visits left join workers on "
+            "(visits.entry_id=workers.id) left join typepatients on (visits.typepatient_id=typepatients.id) "
+            "where visits.tanggal=\"%1\" and visits.patient_id='%2' order by visits.id desc limit 1 "),
+        {date, patient, arrival, core::escapeLikeWildcards(arrival.left(10)), bayar});
+}
+
+QString expenseStatement(const platform::Connection& c, const QString& date, const QString& patient) {
+    return platform::sqlText(
+        c,
+        QStringLiteral(
+            "insert into expenses(visit_id,tarif_id,frekuensi,jumlah,bayar,js,jp,jb) select "
+            "visits.id,tariffs.id,\"1\",if(typepatients.bayar=1,(tariffs.js+tariffs.jp+tariffs.jb),0) as "
+            "bayar,typepatients.bayar,tariffs.js,tariffs.jp,tariffs.jb from visits left join typepatients on "
+            "(visits.typepatient_id=typepatients.id), healthcenters left join tariffs on "
+            "(tariffs.id=healthcenters.administrasi_pasien) where visits.tanggal=\"%1\" and "
+            "visits.patient_id='%2' order by visits.id desc limit 1"),
+        {date, patient});
+}
+
+QString insuranceStatement(const platform::Connection& c, const QString& date, const QString& patient) {
+    return platform::sqlText(
+        c,
+        QStringLiteral("insert into bpjs_registrations "
+                       "(visit_id,tgldaftar,nokartu,kdpoli,kunjsakit,last_try,sent,rawatInap) select "
+                       "id,tanggal,no_kartu,bpjs_polyclinic_kdpoli,kunj_sakit,\"0000-00-00 00:00:00\","
+                       "\"0000-00-00 00:00:00\",\"10\" from visits where tanggal=\"%1\" and patient_id='%2' "
+                       "order by id desc limit 1"),
+        {date, patient});
+}
+
+QString laboratoryStatement(const platform::Connection& c, const QString& date, const QString& patient) {
+    return platform::sqlText(
+        c,
+        QStringLiteral("insert into visitlabs(patient_id,visit_id,datetime_register,periksa) select "
+                       "visits.patient_id, visits.id,now(),\"0\" from visits where visits.tanggal=\"%1\" and "
+                       "visits.patient_id='%2'  order by visits.id desc limit 1 "),
+        {date, patient});
+}
+
+} // namespace
+
+std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connection& connection,
+                                                        const VisitForm& form, const VisitLabels& labels,
+                                                        const WrittenVisit& written) {
+    const QString date = form.tgl_smsinbox.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString patient = form.edt_noindexinbox;
+    std::vector<WrittenVisit::Statement> out;
+    for (const WrittenVisit::Statement& local : written.statements) {
+        QString text;
+        switch (local.step) {
+        case VisitStep::Visit:
+            text = local.text;
+            break;
+        case VisitStep::History:
+            text = historyStatement(connection, date, patient, written.arrival, labels.lbl_bayar);
+            break;
+        case VisitStep::Expense:
+            text = expenseStatement(connection, date, patient);
+            break;
+        case VisitStep::InsuranceRegistration:
+            text = insuranceStatement(connection, date, patient);
+            break;
+        case VisitStep::Laboratory:
+            text = laboratoryStatement(connection, date, patient);
+            break;
+        }
+        out.push_back({local.step, text});
+    }
+    return out;
+}
+
+QString mirrorFailureText(const QString& error) {
+    return QStringLiteral("Data gagal ditambahkan\r\n") + error;
+}
+
+MirroredInserts::MirroredInserts(platform::Dialogs& dialogs, QObject* parent)
+    : QObject(parent), m_dialogs(dialogs) {
+    const auto make = [this](const char* name) {
+        auto* query = new webservice::TWSQuery(this);
+        query->setObjectName(QString::fromLatin1(name));
+        return query;
+    };
+    WSQuery1 = make("WSQuery1");
+    WSQuery2 = make("WSQuery2");
+    WSQuery3 = make("WSQuery3");
+    WSQuery4 = make("WSQuery4");
+    WSQuery5 = make("WSQuery5");
+    WSQuery6 = make("WSQuery6");
+}
+
+void MirroredInserts::bindTo(webservice::TWSConnection* connection) {
+    for (webservice::TWSQuery* query : {WSQuery1, WSQuery2, WSQuery3, WSQuery4, WSQuery5, WSQuery6})
+        query->Connection = connection;
+}
+
+webservice::TWSQuery* MirroredInserts::queryFor(VisitStep step, bool insured) const {
+    switch (step) {
+    case VisitStep::Visit:
+        return insured ? WSQuery4 : WSQuery1;
+    case VisitStep::History:
+        return WSQuery2;
+    case VisitStep::Expense:
+        return WSQuery3;
+    case VisitStep::InsuranceRegistration:
+        return WSQuery5;
+    case VisitStep::Laboratory:
+        return WSQuery6;
+    }
+    return WSQuery1;
+}
+
+bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement, QString& error) {
+    query.SQL.clear();
+    query.SQL = QStringList{statement};
+    try {
+        return query.Execute();
+    } catch (const platform::AppError& failure) {
+        error = failure.text();
+        m_dialogs.message(mirrorFailureText(error), platform::MsgKind::Error, platform::Ok);
+    }
+    return false;
+}
+
+void MirroredInserts::send(const platform::Connection& connection, const VisitForm& form,
+                           const VisitLabels& labels, const WrittenVisit& written) {
+    bool visitSent = true;
+    QString visitError;
+    for (const WrittenVisit::Statement& s : mirroredStatements(connection, form, labels, written)) {
+        if (s.step == VisitStep::Visit) {
+            visitSent = sendOne(*queryFor(s.step, form.insured()), s.text, visitError);
+            continue;
+        }
+        if (!visitSent) {
+            if (!visitError.isEmpty())
+                m_dialogs.message(mirrorFailureText(visitError), platform::MsgKind::Error, platform::Ok);
+            continue;
+        }
+        QString ignored;
+        sendOne(*queryFor(s.step, form.insured()), s.text, ignored);
+    }
+}
+
+} // namespace registration

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "registration/VisitWrites.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace platform {
+class Connection;
+class Dialogs;
+} // namespace platform
+
+namespace webservice {
+class TWSConnection;
+class TWSQuery;
+} // namespace webservice
+
+namespace registration {
+
+// The statements that write a registered visit a second time on the remote
+// database behind the gateway, in the order they ran locally. The visit insert
+// is sent as it ran; the rows that hang on it cannot name the local visit id,
+// so they take the remote database's newest visit of the registration date and
+// patient, which is the one the visit insert has just written there.
+std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connection& connection,
+                                                        const VisitForm& form, const VisitLabels& labels,
+                                                        const WrittenVisit& written);
+
+// The text each message box of a failed send shows.
+QString mirrorFailureText(const QString& error);
+
+// Sends a registration's information-system inserts through the gateway, one
+// query component per insert step. A failed send is reported in an error box
+// and otherwise ignored: the local rows stay and the registration goes on.
+class MirroredInserts : public QObject {
+    Q_OBJECT
+public:
+    explicit MirroredInserts(platform::Dialogs& dialogs, QObject* parent = nullptr);
+
+    // Binds every query component to the gateway connection; nullptr leaves
+    // them unbound (each send then fails with "Connection isn't set").
+    void bindTo(webservice::TWSConnection* connection);
+
+    // Sends the statements of one registration. When the remote visit insert
+    // did not get through, the rows that would hang on it are not sent (they
+    // would attach to another remote visit): each of them reports the visit's
+    // failure instead.
+    void send(const platform::Connection& connection, const VisitForm& form, const VisitLabels& labels,
+              const WrittenVisit& written);
+
+    // One query component per insert step.
+    webservice::TWSQuery* WSQuery1; // visits, general patient
+    webservice::TWSQuery* WSQuery2; // histories
+    webservice::TWSQuery* WSQuery3; // expenses
+    webservice::TWSQuery* WSQuery4; // visits, insured patient
+    webservice::TWSQuery* WSQuery5; // bpjs_registrations
+    webservice::TWSQuery* WSQuery6; // visitlabs
+
+private:
+    webservice::TWSQuery* queryFor(VisitStep step, bool insured) const;
+    // True when the gateway ran the statement; an error is shown and gives false.
+    bool sendOne(webservice::TWSQuery& query, const QString& statement, QString& error);
+
+    platform::Dialogs& m_dialogs;
+};
+
+} // namespace registration

@@ -1,0 +1,378 @@
+#include "core/App.h"
+#include "core/ULayarClient.h"
+#include "forms/uMasukNamaPasien.h"
+#include "platform/db/DatabaseError.h"
+#include "registration/u_RegInputAntrian.h"
+#include "registration/u_RegInputSimpus.h"
+#include "support/AppFixture.h"
+
+#include <QFile>
+
+using core::Deliverable;
+using registration::RegistrationForm;
+
+namespace {
+
+const QString kMissingIndex = QStringLiteral("No Index Pasien Kosong,\r\nSilahkan di Isi Terlebih Dahulu");
+
+// A registration desk with two mapped clinics, the look-up tables a save
+// needs, two patients, and today's ticket A003 of Ani (P002): desk row 7,
+// clinic row 3 (the ticket's earliest row), pharmacy and cashier rows, and a
+// pharmacy row an earlier on-site re-registration left under the same code.
+class HandOver : public testing_support::AppFixture {
+protected:
+    void SetUp() override {
+        db.exec(QStringLiteral("INSERT INTO units_antrian (id, unit, aktif) VALUES (99,'Pendaftaran',1),"
+                               "(1,'POLI UMUM',1)"));
+        db.exec(
+            QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(5,'POLI KIA',1)"));
+        db.exec(QStringLiteral("INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit) VALUES "
+                               "('001','UMUM','1'),('003','KIA','0')"));
+        db.exec(QStringLiteral(
+            "INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
+            "kdPoliAntrian, kdpoli_bpjs, aktif) VALUES ('POLI UMUM','A','1',1,1,'001',1),"
+            "('POLI KIA','B','0',5,5,'003',1)"));
+        db.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
+        db.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
+        db.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
+        db.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
+        db.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
+        db.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
+        db.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
+                               "VALUES ('PKM Sukamaju', 1, 4)"));
+        db.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
+                               "(2,'BPJS',1,0)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, no_kartu) VALUES "
+            "('P001','Budi','1990-05-10','Slamet',1,1,'0'),('P002','Ani','1992-01-02','Joko',2,2,'0001234'"
+            ")"));
+        today = db.scalar(QStringLiteral("select date_format(curdate(),'%Y-%m-%d')"));
+        yesterday = db.scalar(QStringLiteral("select date_format(curdate() - interval 1 day,'%Y-%m-%d')"));
+        todayShown = QDate::fromString(today, Qt::ISODate);
+        fillTicket();
+    }
+
+    void fillTicket() {
+        // The clinic row is the earliest of the ticket, so the ticket's number is the clinic's.
+        row(today, "POLI UMUM", "POLI UMUM", "A003", 3, "A003", "Ani");
+        const QString later = today + QStringLiteral(" 08:00:00");
+        row(later, "Pendaftaran", "Pendaftaran", "A003", 7, "7", "Ani", "A003");
+        row(later, "Obat", "", "A003", 7, "A003", "Ani");
+        row(later, "Kasir", "", "A003", 7, "A003", "Ani");
+        row(later, "Obat", "", "A003", 7, "A003", "(OnsiteUlang) Ani");
+    }
+
+    void row(const QString& day, const char* unit, const char* rujukan, const char* code, int no,
+             const char* index, const char* name, const char* kodePoli = "", const char* poli = "POLI UMUM",
+             const char* patient = "P002", const char* card = "0001234") {
+        db.exec(QStringLiteral(
+                    "INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode_poli, kode, "
+                    "NoUrut, NoIndex, NoPasien, NamaPasien, NoKartu) VALUES "
+                    "('%1','%2','%3','%4','%5','%6',%7,'%8','%9','%10','%11')")
+                    .arg(day, QString::fromUtf8(unit), QString::fromUtf8(rujukan), QString::fromUtf8(poli),
+                         QString::fromUtf8(kodePoli), QString::fromUtf8(code), QString::number(no),
+                         QString::fromUtf8(index), QString::fromUtf8(patient))
+                    .arg(QString::fromUtf8(name), QString::fromUtf8(card)));
+    }
+
+    // The screen at the registration desk with Ani's ticket selected.
+    TFLayarClient& desk(Deliverable deliverable) {
+        makeApp(deliverable);
+        const core::AppSettings& s = app->settings();
+        const QString section = QStringLiteral("Regristasi");
+        for (const auto& [key, value] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"petugasid", "3"},
+                                                                        {"petugas", "Sri Wahyuni"},
+                                                                        {"groupvisitsid", "1"},
+                                                                        {"groupvisits", "Baru"},
+                                                                        {"poschecksid", "1"},
+                                                                        {"poschecks", "Dalam Gedung"},
+                                                                        {"actionsid", "2"},
+                                                                        {"actions", "Pulang"},
+                                                                        {"consignorsid", "1"},
+                                                                        {"consignors", "Sendiri"}})
+            s.write(section, QString::fromUtf8(key), QString::fromUtf8(value));
+        TFLayarClient& screen = *app->FLayarClient;
+        screen.lbl_date = today;
+        screen.EDLoket->setText(QStringLiteral("99"));
+        screen.Edit1->setText(QStringLiteral("99"));
+        screen.Edit4 = QStringLiteral("Pendaftaran");
+        screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
+        screen.DisplayNomor->setText(QStringLiteral("A003"));
+        screen.lbl_NoIndexPasien = QStringLiteral("P002");
+        dialogs.clear();
+        return screen;
+    }
+
+    // Records the form as the hand-over shows it, then closes it (or saves).
+    struct Shown {
+        bool shown = false;
+        QStringList fields;
+    };
+    void onShow(Shown& seen, bool save) {
+        dialogs.modalSteps.push_back([&seen, save](platform::FormBase& base) {
+            auto& form = dynamic_cast<RegistrationForm&>(base);
+            seen.shown = true;
+            seen.fields = {form.objectName(),
+                           form.edt_nohpinbox->text(),
+                           form.tgl_smsinbox->date().toString(Qt::ISODate),
+                           form.tgl_kunjunganinbox->date().toString(Qt::ISODate),
+                           form.lbl_poli->text(),
+                           form.lbl_bpjs_kode_poli,
+                           form.tgl_lahirinbox->date().toString(Qt::ISODate),
+                           form.edt_noindexinbox->text(),
+                           form.edt_namapasieninbox->text(),
+                           form.edt_namajenispasien->text(),
+                           form.edt_nobpjsinbox->text(),
+                           form.edt_namakkinbox->text(),
+                           form.lbl_sex_id,
+                           form.edt_jeniskelamininbox->text()};
+            if (save)
+                form.SpeedButton2Click();
+            return save ? form.modalResult() : int(platform::mrCancel);
+        });
+    }
+    QStringList filledForAni(const char* form, const QString& day) const {
+        return {QString::fromUtf8(form),
+                "0",
+                day,
+                day,
+                "POLI UMUM",
+                "001",
+                "1992-01-02",
+                "P002",
+                "Ani",
+                "BPJS",
+                "0001234",
+                "Joko",
+                "2",
+                "2"};
+    }
+
+    // Today's queue rows: unit|kode|NoUrut|NoIndex|name, in insertion order.
+    QStringList todaysRows() {
+        return db.rows(
+            QStringLiteral("SELECT UnitID, kode, NoUrut, NoIndex, NamaPasien FROM finger_unit WHERE "
+                           "TanggalFingger LIKE '%1%' ORDER BY id")
+                .arg(today));
+    }
+    bool fileExists(const char* name) const { return QFile::exists(workPath(QString::fromUtf8(name))); }
+
+    QString today, yesterday;
+    QDate todayShown;
+};
+
+// The whole round: the desk hands Ani over, the queue registration form saves,
+// and the screen gives the rows of the re-registration the ticket's code, the
+// desk number and the clinic number back.
+TEST_F(HandOver, SavedReRegistrationTakesTheTicketsCodeAndNumbers) {
+    const QString onsite = QStringLiteral("(OnsiteUlang) Ani");
+    const QStringList oldRows{"POLI UMUM|A003|3|A003|Ani", "Pendaftaran|A003|7|7|Ani", "Obat|A003|7|A003|Ani",
+                              "Kasir|A003|7|A003|Ani", "Obat|A003|7|A003|" + onsite};
+    const QStringList recoded{"Pendaftaran|A003|7|7|" + onsite, "POLI UMUM|A003|3|A003|" + onsite,
+                              "Obat|A003|7|A003|" + onsite, "Kasir|A003|7|A003|" + onsite};
+    struct Case {
+        Deliverable deliverable;
+        QString lbl1;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // The base form writes no queue rows, so nothing carries lbl1 and nothing changes.
+        {Deliverable::TandroReg_u3_2024, "lbl1", oldRows},
+        // Old rows go except those of an earlier on-site re-registration.
+        {Deliverable::TandroReg_u1_2024, "A004", QStringList{oldRows.last()} + recoded},
+        // Every old row of the code goes.
+        {Deliverable::TandroReg_2023, "A004", recoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
+        TFLayarClient& screen = desk(c.deliverable);
+        Shown seen;
+        onShow(seen, true);
+        screen.S1->trigger();
+
+        EXPECT_TRUE(seen.shown);
+        EXPECT_EQ(screen.lbl1, c.lbl1);
+        EXPECT_EQ(screen.lbl4, QStringLiteral("7"));
+        EXPECT_EQ(screen.Label13->text(), QStringLiteral("satu"));
+        EXPECT_EQ(todaysRows(), c.rows);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM visits WHERE patient_id='P002'")),
+                  QStringLiteral("1"));
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+        // Restore the ticket for the next edition.
+        db.exec(QStringLiteral("DELETE FROM finger_unit"));
+        db.exec(QStringLiteral("DELETE FROM visits"));
+        fillTicket();
+    }
+}
+
+// The form gets the ticket's and the patient's values; only the 2023 build
+// keeps the look-ups in trace files.
+TEST_F(HandOver, FillsTheQueueFormFromTheTicketAndThePatient) {
+    for (Deliverable d : {Deliverable::TandroReg_u3_2024, Deliverable::TandroReg_2023}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        QFile::remove(workPath(QStringLiteral("button13.txt")));
+        QFile::remove(workPath(QStringLiteral("button12.txt")));
+        TFLayarClient& screen = desk(d);
+        Shown seen;
+        onShow(seen, false);
+        screen.RzBitBtn7Click();
+
+        EXPECT_EQ(seen.fields, filledForAni("frm_RegInputAntrian", today));
+        EXPECT_EQ(screen.lbl_kodeantrian, QStringLiteral("A003"));
+        EXPECT_EQ(screen.lbl3, QStringLiteral("3"));
+        EXPECT_EQ(screen.lbl_kodepkm, QStringLiteral("1"));
+        EXPECT_EQ(screen.lbl_namapolipkm, QStringLiteral("POLI UMUM"));
+        EXPECT_EQ(screen.Lbl_tanggal, todayShown.toString(QStringLiteral("dd-MM-yyyy")));
+        const bool traced = d == Deliverable::TandroReg_2023;
+        EXPECT_EQ(fileExists("button13.txt"), traced);
+        EXPECT_EQ(fileExists("button12.txt"), traced);
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+    }
+}
+
+// The same code on an earlier day: the earliest row wins, so the hand-over
+// carries that day's card, clinic and number.
+TEST_F(HandOver, SameCodeOnAnEarlierDayIsTheRowTaken) {
+    row(yesterday, "POLI KIA", "POLI KIA", "A003", 9, "A003", "Ani", "", "POLI KIA");
+    TFLayarClient& screen = desk(Deliverable::TandroReg_u3_2024);
+    Shown seen;
+    onShow(seen, false);
+    screen.S1Click();
+    EXPECT_EQ(screen.lbl_bpjs_poli, QStringLiteral("POLI KIA"));
+    EXPECT_EQ(screen.lbl3, QStringLiteral("9"));
+    EXPECT_EQ(screen.lbl_bpjs_unit_id, QStringLiteral("003"));
+    EXPECT_TRUE(seen.shown);
+}
+
+// Cases where the patient is not found: nothing is shown and nothing is said.
+TEST_F(HandOver, PatientNotFoundOpensNothingAndSaysNothing) {
+    struct Case {
+        const char* name;
+        QString index;
+        const char* setup;
+        QString ticketCode; // lbl_kodeantrian afterwards
+    };
+    const Case cases[] = {
+        {"card of the row differs", "P002", "UPDATE finger_unit SET NoKartu='999'", "A003"},
+        {"clinic not mapped", "P002", "UPDATE finger_unit SET poli='POLI GIGI'", ""},
+        {"index with quotes", "P002\" or \"1\"=\"1", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.setup)
+            db.exec(QString::fromUtf8(c.setup));
+        TFLayarClient& screen = desk(Deliverable::TandroReg_u3_2024);
+        screen.lbl_NoIndexPasien = c.index;
+        screen.S1Click();
+        EXPECT_TRUE(screen.lbl_bpjs_id.isEmpty());
+        EXPECT_EQ(screen.lbl_kodeantrian, c.ticketCode);
+        EXPECT_TRUE(dialogs.shownForms.isEmpty());
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+        db.exec(QStringLiteral("DELETE FROM finger_unit"));
+        fillTicket();
+    }
+}
+
+// Without a patient index the desk is asked; OK opens the patient name dialog.
+TEST_F(HandOver, MissingPatientIndexAsksForIt) {
+    for (int answer : {int(platform::mrOk), int(platform::mrCancel)}) {
+        TFLayarClient& screen = desk(Deliverable::TandroReg_u3_2024);
+        screen.lbl_NoIndexPasien.clear();
+        dialogs.answers.push_back(answer);
+        dialogs.modalSteps.push_back([](platform::FormBase&) { return int(platform::mrCancel); });
+        screen.S1Click();
+        EXPECT_EQ(dialogs.texts(), QStringList{kMissingIndex});
+        EXPECT_EQ(dialogs.shownForms.size(), answer == platform::mrOk ? 1 : 0);
+        EXPECT_EQ(screen.lbl_kodeantrian, QStringLiteral("lbl_kodeantrian"));
+        dialogs.modalSteps.clear();
+    }
+}
+
+// A short date format other than the server's day/month/year text stops the
+// hand-over with the error's kind and text, before the form is shown.
+TEST_F(HandOver, DateThatDoesNotConvertIsReported) {
+    struct Case {
+        Deliverable deliverable;
+        QString infix;
+    };
+    const Case cases[] = {
+        {Deliverable::TandroReg_u3_2024, " error buka simpan simpus : "},
+        {Deliverable::TandroReg_2023, " error raised, with message : "},
+        {Deliverable::TandroCloud, " error raised, with message : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
+        TFLayarClient& screen = desk(c.deliverable);
+        app->locale().shortDateFormat = QStringLiteral("yyyy/MM/dd");
+        screen.S1Click();
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts().front().startsWith(QStringLiteral("EConvertError") + c.infix))
+            << dialogs.texts().front().toStdString();
+        EXPECT_TRUE(dialogs.shownForms.isEmpty());
+    }
+}
+
+// The cloud and plain clients hand the patient's oldest row of any code to the
+// information-system form, with dates written day-month-year.
+TEST_F(HandOver, CloudAndPlainHandTheOldestRowToTheInformationSystemForm) {
+    row(yesterday, "POLI UMUM", "POLI UMUM", "B002", 2, "B002", "Ani");
+    for (Deliverable d : {Deliverable::TandroCloud, Deliverable::Tandro}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& screen = desk(d);
+        app->locale().dateSeparator = u'-';
+        Shown seen;
+        onShow(seen, false);
+        screen.S1Click();
+        EXPECT_EQ(seen.fields, filledForAni("frm_RegInputSimpus", today));
+        EXPECT_EQ(screen.lbl_bpjs_tgl_daftar, todayShown.toString(QStringLiteral("dd-MM-yyyy")));
+        // The patient type is read after the row's number.
+        EXPECT_EQ(screen.lbl_bpjs_jenispasien, QStringLiteral("BPJS"));
+        EXPECT_EQ(screen.lbl_kodeantrian, QStringLiteral("lbl_kodeantrian"));
+        EXPECT_EQ(screen.lbl3, QStringLiteral("lbl3"));
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+    }
+}
+
+// The deletion of the old rows and the re-coding stand or fall together: a
+// refused update leaves the ticket's old rows and the new rows as they were.
+TEST_F(HandOver, FailedReCodingKeepsTheOldRows) {
+    row(today, "Pendaftaran", "Pendaftaran", "A004", 8, "8", "(OnsiteUlang) Ani", "A004");
+    row(today, "POLI UMUM", "POLI UMUM", "A004", 4, "A004", "(OnsiteUlang) Ani");
+    db.exec(QStringLiteral("CREATE TRIGGER refuse_desk BEFORE UPDATE ON finger_unit FOR EACH ROW "
+                           "IF NEW.UnitID = 'Pendaftaran' AND NEW.kode <> OLD.kode THEN "
+                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF"));
+    const QStringList before = todaysRows();
+    for (Deliverable d : {Deliverable::TandroReg_u1_2024, Deliverable::TandroReg_2023}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& screen = desk(d);
+        screen.lbl_kodeantrian = QStringLiteral("A003");
+        screen.lbl1 = QStringLiteral("A004");
+        screen.lbl3 = QStringLiteral("3");
+        screen.lbl_bpjs_poli = QStringLiteral("POLI UMUM");
+        EXPECT_THROW(screen.btn6Click(), platform::DatabaseError);
+        EXPECT_EQ(todaysRows(), before);
+    }
+}
+
+// Statements of the chain carry their values escaped and keep to the working day.
+TEST_F(HandOver, ReCodingTouchesOnlyTheWorkingDaysRowsOfTheNewCode) {
+    row(today, "POLI UMUM", "POLI UMUM", "A\"4", 4, "A\"4", "(OnsiteUlang) Ani");
+    row(yesterday, "POLI UMUM", "POLI UMUM", "A\"4", 4, "A\"4", "(OnsiteUlang) Ani");
+    TFLayarClient& screen = desk(Deliverable::TandroReg_u1_2024);
+    screen.lbl_kodeantrian = QStringLiteral("A003");
+    screen.lbl1 = QStringLiteral("A\"4");
+    screen.lbl3 = QStringLiteral("3");
+    screen.lbl_bpjs_poli = QStringLiteral("POLI UMUM");
+    screen.btn6Click();
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT CONCAT_WS('|',kode,NoUrut) FROM finger_unit WHERE "
+                                 "TanggalFingger='%1' AND NamaPasien LIKE '(Onsite%%' AND UnitID='POLI UMUM'")
+                      .arg(today)),
+        QStringLiteral("A003|3"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT kode FROM finger_unit WHERE TanggalFingger='%1'").arg(yesterday)),
+        QStringLiteral("A\"4"));
+}
+
+} // namespace
