@@ -80,7 +80,10 @@ const QString kDay = QStringLiteral("2024-09-20");
 
 class Numbering : public ::testing::Test {
 protected:
-    Numbering() : connection(connectTo(db)) {
+    // The queue form saves trace files in the current directory: keep them
+    // in the test's own folder.
+    Numbering() : connection(connectTo(db)), previousDir(QDir::currentPath()) {
+        QDir::setCurrent(workDir.path());
         db.exec(
             QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(2,'POLI GIGI',1),"
                            "(3,'KIA',1),(5,'POLI SALAH',1),(6,'IMUNISASI',1),(7,'IMUNISASI ANAK',1)"));
@@ -140,9 +143,13 @@ protected:
         return in;
     }
 
+    ~Numbering() override { QDir::setCurrent(previousDir); }
+
     testing_support::TestDatabase db;
     std::unique_ptr<platform::Connection> connection;
     platform::Clock clock = clockAt(QDateTime(QDate(2024, 9, 20), QTime(9, 30)));
+    QTemporaryDir workDir;
+    QString previousDir;
 };
 
 TEST_F(Numbering, DeskAndClinicCountOnlyTheirOwnRowsOfTheDay) {
