@@ -38,6 +38,10 @@ int runProgram(core::Deliverable deliverable, int argc, char** argv) {
     } catch (const platform::AppError& e) {
         dialogs.message(app.startupFailureMessage(e.text()), platform::MsgKind::Error, platform::Ok);
         return 1;
+    } catch (const std::exception& e) {
+        dialogs.message(app.startupFailureMessage(QString::fromUtf8(e.what())), platform::MsgKind::Error,
+                        platform::Ok);
+        return 1;
     }
     if (app.terminated())
         return 0;
