@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Form.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QAction>
@@ -220,6 +221,9 @@ public:
     QString lbl_bpjs, lbl_bpjs_tgl_daftar, lbl_bpjs_tgl_kunjungan, lbl_bpjs_unit_id, lbl_bpjs_poli,
         lbl_bpjs_jenispasien, lbl_kodepkm, lbl_namapolipkm;
     QString lbl_bpjs_id, lbl_bpjs_tgl_lahir, lbl_bpjs_nama, lbl_namakk_bpjs, lbl_sex_id1;
+    // Copies a booking or queue row (no_bpjs, tgl_sms, tgl_kunjungan, unit_id,
+    // poli, id, kode_pkm, namapoli) into the hand-over labels above.
+    void takeBookingRow(const platform::ResultSet& row);
     void Timer2Timer();
     void timer_bpjsTimer();
     void Button15Click(); // today: duplicate check and registration
@@ -239,6 +243,7 @@ protected:
     void reject() override {}
 
 private:
+    bool startCallOrSkip();
     void buildLayout();
     void buildLists();
     void buildPopupMenu();

@@ -144,14 +144,23 @@ void cashierCall(TFLayarClient& s, const CallStatements& st, bool start) {
 
 } // namespace
 
-void TFLayarClient::BitUlangClick() {
+// The steps a call and a skip share before their statements: the code becomes
+// the previous one on screen, and nothing runs outside a call state or
+// without a current ticket.
+bool TFLayarClient::startCallOrSkip() {
     RzPanel10->setText(DisplayNomor->text());
     if (!isCallState(lbl_awal))
-        return;
+        return false;
     if (EDPilihNo.isEmpty()) {
         dialogs().showMessage(kNoTicket);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFLayarClient::BitUlangClick() {
+    if (!startCallOrSkip())
+        return;
     const bool start = lbl_awal == QStringLiteral("0");
     const CallStatements st(app().connection(), app().traits(), callValues(*this));
     const QString kind = EDLoket->text();
@@ -205,13 +214,8 @@ void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {
 }
 
 void TFLayarClient::lewat1Click() {
-    RzPanel10->setText(DisplayNomor->text());
-    if (!isCallState(lbl_awal))
+    if (!startCallOrSkip())
         return;
-    if (EDPilihNo.isEmpty()) {
-        dialogs().showMessage(kNoTicket);
-        return;
-    }
     const bool start = lbl_awal == QStringLiteral("0");
     const CallStatements st(app().connection(), app().traits(), callValues(*this));
     runAsOneUnit(*this, [&] {

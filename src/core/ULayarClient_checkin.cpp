@@ -171,18 +171,8 @@ void TFLayarClient::timer_bpjsTimer() {
         "and a.no_bpjs is not null and a.status=\"2\" ORDER BY  a.tgl_kunjungan limit 1;");
     const platform::ResultSet booking = c.execute(take);
     platform::writeTraceFile(QStringLiteral("cek pasien daftar jkn.txt"), take);
-    const auto column = [&booking](const char* name) {
-        return booking.firstValue(QString::fromLatin1(name));
-    };
-    lbl_bpjs = column("no_bpjs");
-    lbl_bpjs_tgl_daftar = column("tgl_sms");
-    lbl_bpjs_tgl_kunjungan = column("tgl_kunjungan");
-    lbl_bpjs_unit_id = column("unit_id");
-    lbl_bpjs_poli = column("poli");
-    lbl_bpjs_jenispasien = column("id");
-    lbl_kodepkm = column("kode_pkm");
-    lbl_namapolipkm = column("namapoli");
-    Label17 = column("tgl_kunjungan_setting");
+    takeBookingRow(booking);
+    Label17 = booking.firstValue(QStringLiteral("tgl_kunjungan_setting"));
 
     lbl_NoIndexPasien =
         c.execute(sqlText(c,
@@ -381,14 +371,18 @@ void TFLayarClient::Button13Click() {
     platform::writeTraceFile(bookingVisitDate ? QStringLiteral("daftar jkn besok.txt")
                                               : QStringLiteral("Button13.txt"),
                              statement);
-    lbl_bpjs = entry.firstValue(QStringLiteral("no_bpjs"));
-    lbl_bpjs_tgl_daftar = entry.firstValue(QStringLiteral("tgl_sms"));
-    lbl_bpjs_tgl_kunjungan = entry.firstValue(QStringLiteral("tgl_kunjungan"));
-    lbl_bpjs_unit_id = entry.firstValue(QStringLiteral("unit_id"));
-    lbl_bpjs_poli = entry.firstValue(QStringLiteral("poli"));
-    lbl_bpjs_jenispasien = entry.firstValue(QStringLiteral("id"));
-    lbl_kodepkm = entry.firstValue(QStringLiteral("kode_pkm"));
-    lbl_namapolipkm = entry.firstValue(QStringLiteral("namapoli"));
+    takeBookingRow(entry);
+}
+
+void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
+    lbl_bpjs = row.firstValue(QStringLiteral("no_bpjs"));
+    lbl_bpjs_tgl_daftar = row.firstValue(QStringLiteral("tgl_sms"));
+    lbl_bpjs_tgl_kunjungan = row.firstValue(QStringLiteral("tgl_kunjungan"));
+    lbl_bpjs_unit_id = row.firstValue(QStringLiteral("unit_id"));
+    lbl_bpjs_poli = row.firstValue(QStringLiteral("poli"));
+    lbl_bpjs_jenispasien = row.firstValue(QStringLiteral("id"));
+    lbl_kodepkm = row.firstValue(QStringLiteral("kode_pkm"));
+    lbl_namapolipkm = row.firstValue(QStringLiteral("namapoli"));
 }
 
 void TFLayarClient::Button14Click() {

@@ -70,18 +70,11 @@ void TFLayarClient::readHandoverTicket() {
     const platform::ResultSet row = connection.execute(statement);
     if (traits.handoverTraceFiles)
         platform::writeTraceFile(QStringLiteral("button13.txt"), statement);
-    if (!traits.handoverToSimpusForm)
+    takeBookingRow(row);
+    if (!traits.handoverToSimpusForm) {
         lbl_kodeantrian = row.firstValue(QStringLiteral("kodeantrian"));
-    lbl_bpjs = row.firstValue(QStringLiteral("no_bpjs"));
-    lbl_bpjs_tgl_daftar = row.firstValue(QStringLiteral("tgl_sms"));
-    lbl_bpjs_tgl_kunjungan = row.firstValue(QStringLiteral("tgl_kunjungan"));
-    lbl_bpjs_unit_id = row.firstValue(QStringLiteral("unit_id"));
-    lbl_bpjs_poli = row.firstValue(QStringLiteral("poli"));
-    lbl_bpjs_jenispasien = row.firstValue(QStringLiteral("id"));
-    if (!traits.handoverToSimpusForm)
         lbl3 = lbl_bpjs_jenispasien;
-    lbl_kodepkm = row.firstValue(QStringLiteral("kode_pkm"));
-    lbl_namapolipkm = row.firstValue(QStringLiteral("namapoli"));
+    }
 }
 
 void TFLayarClient::readHandoverPatient() {

@@ -131,7 +131,7 @@ QString serviceReportBySubqueries(const platform::Connection& connection, const 
 } // namespace forms
 
 TFrm_daftar_rincian_pasien::TFrm_daftar_rincian_pasien(core::App& app)
-    : core::Form(app, QStringLiteral("Frm_daftar_rincian_pasien")) {
+    : forms::PatientListForm(app, QStringLiteral("Frm_daftar_rincian_pasien")) {
     setWindowTitle(QStringLiteral("Daftar Rincian Pasien"));
     Rincian = new platform::Query(&app.connection(), this);
     Rincian->setObjectName(QStringLiteral("Rincian"));
@@ -266,18 +266,4 @@ void TFrm_daftar_rincian_pasien::btn_test_kirim_sms1Click() {
     }
     if (forms::SaveGridAsXls(*dbgrd_daftar, fileName, exportFields()) == 0 && chk1->isChecked())
         dialogs().openDocument(fileName);
-}
-
-void TFrm_daftar_rincian_pasien::btn_keluar_daftarClick() {
-    FormClose();
-    closeForm();
-}
-
-void TFrm_daftar_rincian_pasien::FormClose() {
-    app().Modul1->TampilanPasien->close();
-}
-
-void TFrm_daftar_rincian_pasien::reject() {
-    FormClose();
-    core::Form::reject();
 }

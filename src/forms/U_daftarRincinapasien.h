@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Form.h"
 #include "forms/GridExport.h"
+#include "forms/PatientListForm.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 
@@ -13,7 +13,7 @@
 
 // The service-time report: every visit of a day with the times of its steps
 // and the waits between them; exported as a spreadsheet file.
-class TFrm_daftar_rincian_pasien : public core::Form {
+class TFrm_daftar_rincian_pasien : public forms::PatientListForm {
     Q_OBJECT
 public:
     explicit TFrm_daftar_rincian_pasien(core::App& app);
@@ -32,14 +32,9 @@ public:
     void FormShow() override;
     void btn_cari_daftarClick();
     void btn_test_kirim_sms1Click();
-    void btn_keluar_daftarClick();
-    void FormClose();
 
     // The report's fields in order, as the export writes them.
     forms::ExportFields exportFields() const;
-
-protected:
-    void reject() override;
 
 private:
     struct ReportField {

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 TFrm_daftar_pasien::TFrm_daftar_pasien(core::App& app)
-    : core::Form(app, QStringLiteral("Frm_daftar_pasien")) {
+    : forms::PatientListForm(app, QStringLiteral("Frm_daftar_pasien")) {
     setWindowTitle(QStringLiteral("Daftar Pasien"));
     Bookings = new platform::Query(&app.connection(), this);
     Bookings->setObjectName(QStringLiteral("Bookings"));
@@ -149,18 +149,4 @@ void TFrm_daftar_pasien::btn_test_kirim_sms1Click() {
         dialogs().showModal(hasil);
     }
     search.close();
-}
-
-void TFrm_daftar_pasien::btn_keluar_daftarClick() {
-    FormClose();
-    closeForm();
-}
-
-void TFrm_daftar_pasien::FormClose() {
-    app().Modul1->TampilanPasien->close();
-}
-
-void TFrm_daftar_pasien::reject() {
-    FormClose();
-    core::Form::reject();
 }

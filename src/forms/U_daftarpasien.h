@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Form.h"
+#include "forms/PatientListForm.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 
@@ -11,7 +11,7 @@
 
 // The online bookings of one visit day; from a booking the clerk searches the
 // patient and hands the booking to the registration inbox.
-class TFrm_daftar_pasien : public core::Form {
+class TFrm_daftar_pasien : public forms::PatientListForm {
     Q_OBJECT
 public:
     explicit TFrm_daftar_pasien(core::App& app);
@@ -50,11 +50,6 @@ public:
     void dbgrd_daftarCellClick();
     void KirimSMS1Click();
     void btn_test_kirim_sms1Click();
-    void btn_keluar_daftarClick();
-    void FormClose();
-
-protected:
-    void reject() override;
 
 private:
     void copySelectedBooking();
