@@ -2,6 +2,7 @@
 #include "core/ULayarClient.h"
 #include "forms/uMasukNamaPasien.h"
 #include "platform/db/DatabaseError.h"
+#include "registration/registration_fixture.h"
 #include "registration/u_RegInputAntrian.h"
 #include "registration/u_RegInputSimpus.h"
 #include "support/AppFixture.h"
@@ -32,16 +33,8 @@ protected:
             "INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
             "kdPoliAntrian, kdpoli_bpjs, aktif) VALUES ('POLI UMUM','A','1',1,1,'001',1),"
             "('POLI KIA','B','0',5,5,'003',1)"));
-        db.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
-        db.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
-        db.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
-        db.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
-        db.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
-        db.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
-        db.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
-                               "VALUES ('PKM Sukamaju', 1, 4)"));
-        db.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
-                               "(2,'BPJS',1,0)"));
+        registration_tests::insertVisitLookups(db);
+        registration_tests::insertChoiceLookups(db);
         db.exec(QStringLiteral(
             "INSERT INTO patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, no_kartu) VALUES "
             "('P001','Budi','1990-05-10','Slamet',1,1,'0'),('P002','Ani','1992-01-02','Joko',2,2,'0001234'"
@@ -78,20 +71,7 @@ protected:
     // The screen at the registration desk with Ani's ticket selected.
     TFLayarClient& desk(Deliverable deliverable) {
         makeApp(deliverable);
-        const core::AppSettings& s = app->settings();
-        const QString section = QStringLiteral("Regristasi");
-        for (const auto& [key, value] :
-             std::initializer_list<std::pair<const char*, const char*>>{{"petugasid", "3"},
-                                                                        {"petugas", "Sri Wahyuni"},
-                                                                        {"groupvisitsid", "1"},
-                                                                        {"groupvisits", "Baru"},
-                                                                        {"poschecksid", "1"},
-                                                                        {"poschecks", "Dalam Gedung"},
-                                                                        {"actionsid", "2"},
-                                                                        {"actions", "Pulang"},
-                                                                        {"consignorsid", "1"},
-                                                                        {"consignors", "Sendiri"}})
-            s.write(section, QString::fromUtf8(key), QString::fromUtf8(value));
+        registration_tests::rememberDeskChoices(app->settings());
         TFLayarClient& screen = *app->FLayarClient;
         screen.lbl_date = today;
         screen.EDLoket->setText(QStringLiteral("99"));

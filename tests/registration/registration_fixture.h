@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -37,6 +38,35 @@ inline platform::Clock clockAt(const QDateTime& now) {
     platform::Clock clock;
     clock.now = [now] { return now; };
     return clock;
+}
+
+// The look-up rows a visit's satellite rows read: staff 3, fee tariff 4, the
+// health centre, patient types 1 (UMUM) and 2 (BPJS).
+inline void insertVisitLookups(testing_support::TestDatabase& d) {
+    d.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
+    d.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
+    d.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
+                          "VALUES ('PKM Sukamaju', 1, 4)"));
+    d.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
+                          "(2,'BPJS',1,0)"));
+}
+
+// The visit classifications a desk chooses from.
+inline void insertChoiceLookups(testing_support::TestDatabase& d) {
+    d.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
+    d.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
+    d.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
+    d.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
+}
+
+// The desk's last choices in the settings file, as a form restores them.
+inline void rememberDeskChoices(const core::AppSettings& s) {
+    const std::pair<const char*, const char*> choices[] = {
+        {"petugasid", "3"},    {"petugas", "Sri Wahyuni"},    {"groupvisitsid", "1"}, {"groupvisits", "Baru"},
+        {"poschecksid", "1"},  {"poschecks", "Dalam Gedung"}, {"actionsid", "2"},     {"actions", "Pulang"},
+        {"consignorsid", "1"}, {"consignors", "Sendiri"}};
+    for (const auto& [key, value] : choices)
+        s.write(QStringLiteral("Regristasi"), QString::fromUtf8(key), QString::fromUtf8(value));
 }
 
 // Fills a registration form's patient fields as its opener does, and names

@@ -20,16 +20,6 @@ namespace {
 
 const QString kDay = QStringLiteral("2024-09-20");
 
-// The look-up rows a visit's satellite rows read, on the local or the remote database.
-void insertVisitLookups(testing_support::TestDatabase& d) {
-    d.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
-    d.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
-    d.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
-                          "VALUES ('PKM Sukamaju', 1, 4)"));
-    d.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
-                          "(2,'BPJS',1,0)"));
-}
-
 // Clinics listed in this order: POLI UMUM (id 1, sick), POLI KIA (id 2,
 // healthy), LAB (id 3, sick), POLI GIGI (id 16, sick); two patients; one
 // booking of the mobile channel (status "2").
@@ -46,11 +36,8 @@ protected:
             "kdPoliAntrian, kdpoli_bpjs, aktif) VALUES (1,'POLI UMUM','A','1',1,1,'001',1),"
             "(2,'POLI KIA','B','0',2,2,'003',1),(3,'LAB','C','1',3,3,'009',1),"
             "(4,'POLI GIGI','D','1',16,16,'001',1)"));
-        db.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
-        db.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
-        db.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
-        db.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
-        insertVisitLookups(db);
+        registration_tests::insertChoiceLookups(db);
+        registration_tests::insertVisitLookups(db);
         db.exec(QStringLiteral(
             "INSERT INTO patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, typepatient_id, "
             "no_kartu) VALUES ('P001','O''Neil','Jl. Melati','1990-05-10','Slamet',1,1,'0'),"
@@ -64,15 +51,7 @@ protected:
     RegistrationForm& open(Deliverable deliverable, bool inbox) {
         makeApp(deliverable);
         app->clock().now = [] { return QDateTime(QDate(2024, 9, 20), QTime(9, 30)); };
-        const core::AppSettings& s = app->settings();
-        const QString section = QStringLiteral("Regristasi");
-        const std::pair<const char*, const char*> choices[] = {
-            {"petugasid", "3"},       {"petugas", "Sri Wahyuni"}, {"groupvisitsid", "1"},
-            {"groupvisits", "Baru"},  {"poschecksid", "1"},       {"poschecks", "Dalam Gedung"},
-            {"actionsid", "2"},       {"actions", "Pulang"},      {"consignorsid", "1"},
-            {"consignors", "Sendiri"}};
-        for (const auto& [key, value] : choices)
-            s.write(section, QString::fromUtf8(key), QString::fromUtf8(value));
+        registration_tests::rememberDeskChoices(app->settings());
         if (inbox)
             return *app->frm_RegInbox;
         return *app->frm_RegInputSimpus;
@@ -275,7 +254,7 @@ class MirroredRegistration : public CloudRegistration {
 protected:
     void SetUp() override {
         CloudRegistration::SetUp();
-        insertVisitLookups(gateway.database());
+        registration_tests::insertVisitLookups(gateway.database());
         // Local and remote visit ids differ, as they do between two real databases.
         db.exec(
             QStringLiteral("INSERT INTO visits (id, patient_id, tanggal) VALUES (500,'P009','2024-09-19')"));

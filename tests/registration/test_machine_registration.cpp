@@ -48,20 +48,7 @@ protected:
 
     void open(Deliverable deliverable) {
         makeApp(deliverable);
-        const core::AppSettings& s = app->settings();
-        const QString section = QStringLiteral("Regristasi");
-        for (const auto& [key, value] :
-             std::initializer_list<std::pair<const char*, const char*>>{{"petugasid", "3"},
-                                                                        {"petugas", "Sri Wahyuni"},
-                                                                        {"groupvisitsid", "1"},
-                                                                        {"groupvisits", "Baru"},
-                                                                        {"poschecksid", "1"},
-                                                                        {"poschecks", "Dalam Gedung"},
-                                                                        {"actionsid", "2"},
-                                                                        {"actions", "Pulang"},
-                                                                        {"consignorsid", "1"},
-                                                                        {"consignors", "Sendiri"}})
-            s.write(section, QString::fromLatin1(key), QString::fromLatin1(value));
+        registration_tests::rememberDeskChoices(app->settings());
     }
 
     // Fills the visit form as the check-in driver does and shows it.

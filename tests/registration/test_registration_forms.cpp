@@ -35,16 +35,8 @@ protected:
             "kdPoliAntrian, "
             "kdpoli_bpjs, aktif) VALUES ('POLI UMUM','A','1',1,1,'001',1),('POLI KIA','B','0',5,5,'003',1),"
             "('LAB','C','1',90,90,'009',1),('POLI PKPR','L','0',9,9,'010',1)"));
-        db.exec(QStringLiteral("INSERT INTO workers (id, nama, aktif) VALUES (3,'Sri Wahyuni',1)"));
-        db.exec(QStringLiteral("INSERT INTO groupvisits (id, kelompok_kunjungan) VALUES (1,'Baru')"));
-        db.exec(QStringLiteral("INSERT INTO poschecks (id, nama) VALUES (1,'Dalam Gedung')"));
-        db.exec(QStringLiteral("INSERT INTO actions (id, tindak_lanjut) VALUES (2,'Pulang')"));
-        db.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
-        db.exec(QStringLiteral("INSERT INTO tariffs (id, js, jp, jb) VALUES (4, 1000, 2000, 500)"));
-        db.exec(QStringLiteral("INSERT INTO healthcenters (puskesmas, bayar, administrasi_pasien) "
-                               "VALUES ('PKM Sukamaju', 1, 4)"));
-        db.exec(QStringLiteral("INSERT INTO typepatients (id, jenis, bpjs, bayar) VALUES (1,'UMUM',0,1),"
-                               "(2,'BPJS',1,0)"));
+        registration_tests::insertVisitLookups(db);
+        registration_tests::insertChoiceLookups(db);
         db.exec(QStringLiteral(
             "INSERT INTO patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, typepatient_id, "
             "no_kartu) VALUES ('P001','Budi','Jl. Melati','1990-05-10','Slamet',1,1,'0'),"
@@ -58,18 +50,7 @@ protected:
     RegistrationForm& open(Deliverable deliverable, Which which) {
         makeApp(deliverable);
         app->clock().now = [] { return QDateTime(QDate(2024, 9, 20), QTime(9, 30)); };
-        const core::AppSettings& s = app->settings();
-        const QString section = QStringLiteral("Regristasi");
-        s.write(section, QStringLiteral("petugasid"), QStringLiteral("3"));
-        s.write(section, QStringLiteral("petugas"), QStringLiteral("Sri Wahyuni"));
-        s.write(section, QStringLiteral("groupvisitsid"), QStringLiteral("1"));
-        s.write(section, QStringLiteral("groupvisits"), QStringLiteral("Baru"));
-        s.write(section, QStringLiteral("poschecksid"), QStringLiteral("1"));
-        s.write(section, QStringLiteral("poschecks"), QStringLiteral("Dalam Gedung"));
-        s.write(section, QStringLiteral("actionsid"), QStringLiteral("2"));
-        s.write(section, QStringLiteral("actions"), QStringLiteral("Pulang"));
-        s.write(section, QStringLiteral("consignorsid"), QStringLiteral("1"));
-        s.write(section, QStringLiteral("consignors"), QStringLiteral("Sendiri"));
+        registration_tests::rememberDeskChoices(app->settings());
         switch (which) {
         case Which::Inbox:
             return *app->frm_RegInbox;
