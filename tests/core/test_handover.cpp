@@ -269,9 +269,10 @@ TEST_F(HandOver, MissingPatientIndexAsksForIt) {
     }
 }
 
-// A short date format other than the server's day/month/year text stops the
-// hand-over with the error's kind and text, before the form is shown.
+// A text that is no date (a patient whose birth date is the zero date) stops
+// the hand-over with the error's kind and text, before the form is shown.
 TEST_F(HandOver, DateThatDoesNotConvertIsReported) {
+    db.exec(QStringLiteral("UPDATE patients SET tgl_lahir='0000-00-00' WHERE id='P002'"));
     struct Case {
         Deliverable deliverable;
         QString infix;
@@ -280,16 +281,42 @@ TEST_F(HandOver, DateThatDoesNotConvertIsReported) {
         {Deliverable::TandroReg_u3_2024, " error buka simpan simpus : "},
         {Deliverable::TandroReg_2023, " error raised, with message : "},
         {Deliverable::TandroCloud, " error raised, with message : "},
+        {Deliverable::Tandro, " error raised, with message : "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
         TFLayarClient& screen = desk(c.deliverable);
-        app->locale().shortDateFormat = QStringLiteral("yyyy/MM/dd");
         screen.S1Click();
-        ASSERT_EQ(dialogs.texts().size(), 1);
-        EXPECT_TRUE(dialogs.texts().front().startsWith(QStringLiteral("EConvertError") + c.infix))
-            << dialogs.texts().front().toStdString();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("EConvertError") + c.infix +
+                                               QStringLiteral("'0000-00-00' is not a valid date")});
         EXPECT_TRUE(dialogs.shownForms.isEmpty());
+    }
+}
+
+// Day/month/year texts the program wrote convert whatever their separator;
+// anything else is no date.
+TEST(WrittenDate, ConvertsWithSlashDashOrDotOnly) {
+    const platform::Locale workstation;
+    const QDate day(2026, 12, 12);
+    struct Case {
+        const char* text;
+        QDate date;
+    };
+    const Case cases[] = {
+        {"12/12/2026", day},
+        {"12-12-2026", day},
+        {"12.12.2026", day},
+        {"01-02-2026", QDate(2026, 2, 1)},
+        {"12-12/2026", {}},
+        {"2026-12-12", {}},
+        {"12 12 2026", {}},
+        {"31-02-2026", {}},
+        {"", {}},
+        {"0000-00-00", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(workstation.parseDate(QString::fromUtf8(c.text)), c.date);
     }
 }
 
@@ -300,7 +327,6 @@ TEST_F(HandOver, CloudAndPlainHandTheOldestRowToTheInformationSystemForm) {
     for (Deliverable d : {Deliverable::TandroCloud, Deliverable::Tandro}) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
         TFLayarClient& screen = desk(d);
-        app->locale().dateSeparator = u'-';
         Shown seen;
         onShow(seen, false);
         screen.S1Click();

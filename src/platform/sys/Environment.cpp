@@ -12,9 +12,16 @@ QString Locale::formatDate(const QDate& date) const {
 }
 
 QDate Locale::parseDate(const QString& text) const {
-    QString format = shortDateFormat;
-    format.replace(u'/', dateSeparator);
-    return QDate::fromString(text, format);
+    // The program writes its own day/month/year texts with "/", "-" or ".",
+    // whatever the workstation's separator; one separator throughout.
+    for (const QChar separator : {dateSeparator, QChar(u'/'), QChar(u'-'), QChar(u'.')}) {
+        QString format = shortDateFormat;
+        format.replace(u'/', separator);
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
 }
 
 QString Locale::formatTime(const QTime& time) const {

@@ -13,7 +13,8 @@ struct Locale {
     QChar timeSeparator = u'.';
 
     QString formatDate(const QDate& date) const;
-    // Parses text in the short date format; an invalid date when it does not match.
+    // Parses text in the short date format, its separator "/", "-" or "." (texts
+    // the program itself wrote use any of them); an invalid date when it does not match.
     QDate parseDate(const QString& text) const;
     // "hh:mm:ss" with the locale's time separator.
     QString formatTime(const QTime& time) const;
