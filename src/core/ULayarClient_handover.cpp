@@ -40,6 +40,22 @@ QString daySql(const platform::Connection& connection, const QString& date, cons
     return platform::sqlText(connection, core::withDayPrefix(connection, templ, date), {date, a, b, c, d});
 }
 
+// Number of the ticket's own clinic row of the working day: the number its
+// re-registered clinic row gets back. The hand-over's ticket row cannot give
+// it: once the desk has called the ticket the clinic row no longer joins the
+// clinic mapping, and the row found is the desk's. Empty without such a row.
+QString ticketClinicNumber(platform::Connection& connection, const QString& date, const QString& patient,
+                           const QString& clinic, const QString& code) {
+    return connection
+        .execute(daySql(connection, date,
+                        QStringLiteral("SELECT distinct a.nourut as nourut FROM finger_unit as a WHERE "
+                                       "a.NoPasien=\"%2\" and a.UnitID=\"%3\" and a.kode=\"%4\" and "
+                                       "substring(a.TanggalFingger,1,10)=\"%1\"  ORDER BY  a.TanggalFingger "
+                                       "limit 1;"),
+                        patient, clinic, code))
+        .firstValue(QStringLiteral("nourut"));
+}
+
 void run(platform::Query* q, const QString& statement) {
     q->setSql(statement);
     q->execSql();
@@ -150,6 +166,10 @@ void TFLayarClient::btn4Click() {
                        deskRow + QStringLiteral(" and a.kode=\"%2\"  ORDER BY  a.TanggalFingger limit 1;"),
                    {lbl_NoIndexPasien, lbl_kodeantrian}))
                .firstValue(QStringLiteral("nourut"));
+    const QString clinicNumber =
+        ticketClinicNumber(connection, lbl_date, lbl_NoIndexPasien, lbl_bpjs_poli, lbl_kodeantrian);
+    if (!clinicNumber.isEmpty())
+        lbl3 = clinicNumber;
     btn3Click();
 }
 

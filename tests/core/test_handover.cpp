@@ -186,6 +186,63 @@ TEST_F(HandOver, SavedReRegistrationTakesTheTicketsCodeAndNumbers) {
     }
 }
 
+// Budi's ticket A005 as a registration writes it (desk number 11, clinic
+// number 5, no times), called at the desk and then handed over: the desk call
+// leaves the clinic row out of the clinic mapping, yet the re-registered
+// clinic row gets the clinic number back and the desk row the desk number.
+TEST_F(HandOver, CalledTicketKeepsItsClinicNumberAfterReRegistration) {
+    const auto ticket = [this] {
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE kode='A005'"));
+        row(today, "Pendaftaran", "Pendaftaran", "A005", 11, "11", "Budi", "A005", "POLI UMUM", "P001", "0");
+        row(today, "POLI UMUM", "POLI UMUM", "A005", 5, "A005", "Budi", "", "POLI UMUM", "P001", "0");
+        row(today, "Obat", "", "A005", 11, "A005", "Budi", "", "POLI UMUM", "P001", "0");
+        row(today, "Kasir", "", "A005", 11, "A005", "Budi", "", "POLI UMUM", "P001", "0");
+    };
+    const QStringList called{"Pendaftaran|A005|11|11|Budi", "POLI UMUM|A005|5|A005|Budi",
+                             "Obat|A005|11|A005|Budi", "Kasir|A005|11|A005|Budi"};
+    const QString onsite = QStringLiteral("(OnsiteUlang) Budi");
+    const QStringList reRegistered{"Pendaftaran|A005|11|11|" + onsite, "POLI UMUM|A005|5|A005|" + onsite,
+                                   "Obat|A005|11|A005|" + onsite, "Kasir|A005|11|A005|" + onsite};
+    struct Case {
+        Deliverable deliverable;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {Deliverable::TandroReg_u3_2024, called}, // its form writes no queue rows
+        {Deliverable::TandroReg_u1_2024, reRegistered},
+        {Deliverable::TandroReg_2023, reRegistered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
+        ticket();
+        TFLayarClient& screen = desk(c.deliverable);
+        screen.lbl_awal = QStringLiteral("1");
+        screen.DisplayNomor->setText(QStringLiteral("A005"));
+        screen.EDPilihNo = QStringLiteral("11");
+        screen.lbl_NoIndexPasien = QStringLiteral("P001");
+        screen.BitUlangClick();
+        ASSERT_EQ(db.scalar(QStringLiteral("SELECT poli FROM finger_unit WHERE kode='A005' AND UnitID='POLI "
+                                           "UMUM'")),
+                  QStringLiteral("sudah"));
+
+        // The desk picks the called ticket again and hands it over.
+        screen.DisplayNomor->setText(QStringLiteral("A005"));
+        screen.lbl_NoIndexPasien = QStringLiteral("P001");
+        Shown seen;
+        onShow(seen, true);
+        screen.S1->trigger();
+
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(screen.lbl4, QStringLiteral("11"));
+        EXPECT_EQ(screen.lbl3, QStringLiteral("5"));
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT UnitID, kode, NoUrut, NoIndex, NamaPasien FROM finger_unit "
+                                         "WHERE kode='A005' AND TanggalFingger='%1' ORDER BY id")
+                              .arg(today)),
+                  c.rows);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    }
+}
+
 // The form gets the ticket's and the patient's values; only the 2023 build
 // keeps the look-ups in trace files.
 TEST_F(HandOver, FillsTheQueueFormFromTheTicketAndThePatient) {
