@@ -58,7 +58,57 @@ QString laboratoryStatement(const platform::Connection& c, const QString& date, 
         {date, patient});
 }
 
+// Table a mirrored statement writes, for the message of rows not sent.
+QString tableOf(VisitStep step) {
+    switch (step) {
+    case VisitStep::Visit:
+        return QStringLiteral("visits");
+    case VisitStep::History:
+        return QStringLiteral("histories");
+    case VisitStep::Expense:
+        return QStringLiteral("expenses");
+    case VisitStep::InsuranceRegistration:
+        return QStringLiteral("bpjs_registrations");
+    case VisitStep::Laboratory:
+        return QStringLiteral("visitlabs");
+    }
+    return {};
+}
+
 } // namespace
+
+QString remoteQuoting(const QString& statement) {
+    QString out;
+    out.reserve(statement.size() + 8);
+    QChar quote; // the quote of the literal being read; null outside literals
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        if (quote.isNull()) {
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            out += c;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < statement.size()) {
+            const QChar escaped = statement[++i];
+            if (escaped == quote)
+                out += QString(2, quote);
+            else if (escaped == u'\'' || escaped == u'"')
+                out += escaped;
+            else
+                out += c + QString(escaped);
+            continue;
+        }
+        out += c;
+        if (c == quote) {
+            if (i + 1 < statement.size() && statement[i + 1] == quote)
+                out += statement[++i];
+            else
+                quote = QChar();
+        }
+    }
+    return out;
+}
 
 std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connection& connection,
                                                         const VisitForm& form, const VisitLabels& labels,
@@ -85,7 +135,7 @@ std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connecti
             text = laboratoryStatement(connection, date, patient);
             break;
         }
-        out.push_back({local.step, text});
+        out.push_back({local.step, remoteQuoting(text)});
     }
     return out;
 }
@@ -93,6 +143,16 @@ std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connecti
 QString mirrorFailureText(const QString& error) {
     return QStringLiteral("Data gagal ditambahkan\r\n") + error;
 }
+
+namespace {
+
+QString unsentRowsText(const QString& error, const QStringList& tables) {
+    return mirrorFailureText(error) +
+           QStringLiteral("\r\nData yang bergantung pada kunjungan ini tidak dikirim: ") +
+           tables.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 MirroredInserts::MirroredInserts(platform::Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_dialogs(dialogs) {
@@ -130,14 +190,14 @@ webservice::TWSQuery* MirroredInserts::queryFor(VisitStep step, bool insured) co
     return WSQuery1;
 }
 
-bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement, QString& error) {
+bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement,
+                              std::optional<QString>& error) {
     query.SQL.clear();
     query.SQL = QStringList{statement};
     try {
         return query.Execute();
     } catch (const platform::AppError& failure) {
         error = failure.text();
-        m_dialogs.message(mirrorFailureText(error), platform::MsgKind::Error, platform::Ok);
     }
     return false;
 }
@@ -145,20 +205,22 @@ bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statem
 void MirroredInserts::send(const platform::Connection& connection, const VisitForm& form,
                            const VisitLabels& labels, const WrittenVisit& written) {
     bool visitSent = true;
-    QString visitError;
+    std::optional<QString> visitError;
+    QStringList unsent;
     for (const WrittenVisit::Statement& s : mirroredStatements(connection, form, labels, written)) {
-        if (s.step == VisitStep::Visit) {
+        std::optional<QString> error;
+        if (s.step == VisitStep::Visit)
             visitSent = sendOne(*queryFor(s.step, form.insured()), s.text, visitError);
-            continue;
-        }
-        if (!visitSent) {
-            if (!visitError.isEmpty())
-                m_dialogs.message(mirrorFailureText(visitError), platform::MsgKind::Error, platform::Ok);
-            continue;
-        }
-        QString ignored;
-        sendOne(*queryFor(s.step, form.insured()), s.text, ignored);
+        else if (!visitSent)
+            unsent << tableOf(s.step);
+        else if (!sendOne(*queryFor(s.step, form.insured()), s.text, error) && error)
+            m_dialogs.message(mirrorFailureText(*error), platform::MsgKind::Error, platform::Ok);
     }
+    // A refused visit is one message, which names the rows that were not sent.
+    if (!visitError)
+        return;
+    m_dialogs.message(unsent.isEmpty() ? mirrorFailureText(*visitError) : unsentRowsText(*visitError, unsent),
+                      platform::MsgKind::Error, platform::Ok);
 }
 
 } // namespace registration

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -30,6 +31,12 @@ std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connecti
 // The text each message box of a failed send shows.
 QString mirrorFailureText(const QString& error);
 
+// The statement with its literals quoted the way every SQL mode reads alike:
+// an embedded quote doubled instead of escaped by a backslash, a backslash
+// still escaped. The statements are built for the local connection, and the
+// remote server's SQL mode is unknown.
+QString remoteQuoting(const QString& statement);
+
 // Sends a registration's information-system inserts through the gateway, one
 // query component per insert step. A failed send is reported in an error box
 // and otherwise ignored: the local rows stay and the registration goes on.
@@ -44,8 +51,8 @@ public:
 
     // Sends the statements of one registration. When the remote visit insert
     // did not get through, the rows that would hang on it are not sent (they
-    // would attach to another remote visit): each of them reports the visit's
-    // failure instead.
+    // would attach to another remote visit): one message reports the visit's
+    // failure and names them.
     void send(const platform::Connection& connection, const VisitForm& form, const VisitLabels& labels,
               const WrittenVisit& written);
 
@@ -59,8 +66,9 @@ public:
 
 private:
     webservice::TWSQuery* queryFor(VisitStep step, bool insured) const;
-    // True when the gateway ran the statement; an error is shown and gives false.
-    bool sendOne(webservice::TWSQuery& query, const QString& statement, QString& error);
+    // True when the gateway ran the statement; a failure gives false, and its
+    // text unless the gateway's error event made it a quiet refusal.
+    bool sendOne(webservice::TWSQuery& query, const QString& statement, std::optional<QString>& error);
 
     platform::Dialogs& m_dialogs;
 };

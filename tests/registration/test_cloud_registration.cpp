@@ -19,6 +19,7 @@ using registration::RegistrationForm;
 namespace {
 
 const QString kDay = QStringLiteral("2024-09-20");
+const QString kUnsent = QStringLiteral("\r\nData yang bergantung pada kunjungan ini tidak dikirim: ");
 
 // Clinics listed in this order: POLI UMUM (id 1, sick), POLI KIA (id 2,
 // healthy), LAB (id 3, sick), POLI GIGI (id 16, sick); two patients; one
@@ -315,14 +316,66 @@ TEST_F(MirroredRegistration, RemoteRowsAttachToTheRemoteVisit) {
     EXPECT_EQ(remote.scalar(QStringLiteral("SELECT waktu_datang FROM histories")),
               db.scalar(QStringLiteral("SELECT waktu_datang FROM histories")));
 
-    // The visit insert is sent exactly as it ran locally, its line end a space.
+    // The visit insert is sent as it ran locally, its line end a space and its
+    // embedded quote doubled.
     const QStringList sent = sentStatements();
     ASSERT_EQ(sent.size(), 4);
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("insert into visits(")));
     EXPECT_TRUE(sent[0].endsWith(QStringLiteral("); ")));
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("'O\\'Neil'"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("'O''Neil'"))) << sent[0].toStdString();
     for (int i = 1; i < sent.size(); ++i)
         EXPECT_FALSE(sent[i].contains(QStringLiteral("visits.id=\"501\""))) << sent[i].toStdString();
+}
+
+// The remote server's SQL mode is unknown: quotes in the values reach the
+// remote rows as typed in every mode, and a backslash never breaks a statement.
+TEST_F(MirroredRegistration, QuotesArriveAsTypedWhateverTheRemoteSqlMode) {
+    const QString name = QStringLiteral("Sri O'Neil");
+    const QString address = QStringLiteral("Gg. \"Mawar\" 2\\B");
+    db.exec(QStringLiteral("UPDATE patients SET alamat='Gg. \"Mawar\" 2\\\\B' WHERE id='P001'"));
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT alamat FROM patients WHERE id='P001'")), address);
+    struct Case {
+        const char* mode;
+        QString remoteAddress;
+    };
+    const Case cases[] = {
+        {"", address},
+        // Without backslash escapes the escaped backslash is kept doubled.
+        {"NO_BACKSLASH_ESCAPES", QStringLiteral("Gg. \"Mawar\" 2\\\\B")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gateway.database().exec(QStringLiteral("DELETE FROM visits"));
+        gateway.addSessionSqlMode(QString::fromUtf8(c.mode));
+        RegistrationForm& form = openConnected(false);
+        registration_tests::fillPatient(*app, form, QStringLiteral("poli umum"),
+                                        QDate::fromString(kDay, Qt::ISODate), false, name);
+        dialogs.clear();
+        save(form);
+        EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(u'\n').toStdString();
+        EXPECT_EQ(gateway.database().rows(QStringLiteral("SELECT nama, alamat FROM visits")),
+                  QStringList{name + u'|' + c.remoteAddress});
+        EXPECT_EQ(count(gateway.database(), "histories"), count("histories"));
+    }
+}
+
+// Literals built for the local connection, as they travel to the gateway.
+TEST(RemoteQuoting, DoublesEmbeddedQuotesAndKeepsBackslashesEscaped) {
+    struct Case {
+        const char* local;
+        const char* remote;
+    };
+    const Case cases[] = {
+        {R"(values ('O\'Neil',"x"))", R"(values ('O''Neil',"x"))"},
+        {R"(values ("say \"hi\"",'it\"s'))", R"(values ("say ""hi""",'it"s'))"},
+        {R"(values ('C:\\','\\\''))", R"(values ('C:\\','\\'''))"},
+        {R"(values ('','a\nb',"it\'s"))", R"(values ('','a\nb',"it's"))"},
+        {R"(where a.x like "%2024%" and b='')", R"(where a.x like "%2024%" and b='')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        EXPECT_EQ(registration::remoteQuoting(QString::fromUtf8(c.local)), QString::fromUtf8(c.remote));
+    }
 }
 
 TEST_F(MirroredRegistration, InsuredInboxRegistrationSendsFiveInsertsInOrder) {
@@ -354,16 +407,18 @@ TEST_F(MirroredRegistration, FailedSendsAreReportedAndTheLocalRegistrationComple
         bool insured;
         bool laboratory;
         QString secondLine;
-        int boxes;
+        QString unsent; // the rows the one box names as not sent
     };
+    const QString insured = QStringLiteral("histories, expenses, bpjs_registrations");
     const Case cases[] = {
         {"never connected, insured", false, false, true, false, QStringLiteral("Connection isn't connected"),
-         4},
+         insured},
         {"never connected, laboratory", false, false, true, true,
-         QStringLiteral("Connection isn't connected"), 5},
-        {"unreachable, insured", true, true, true, false, QStringLiteral("Access to Webservice Failed"), 4},
+         QStringLiteral("Connection isn't connected"), insured + QStringLiteral(", visitlabs")},
+        {"unreachable, insured", true, true, true, false, QStringLiteral("Access to Webservice Failed"),
+         insured},
         {"unreachable, general laboratory", true, true, false, true,
-         QStringLiteral("Access to Webservice Failed"), 4},
+         QStringLiteral("Access to Webservice Failed"), QStringLiteral("histories, expenses, visitlabs")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,10 +435,10 @@ TEST_F(MirroredRegistration, FailedSendsAreReportedAndTheLocalRegistrationComple
         dialogs.clear();
         save(form);
         const QStringList boxes = errorBoxes();
-        EXPECT_EQ(boxes.size(), c.boxes) << boxes.join(u'\n').toStdString();
-        for (const QString& box : boxes)
-            EXPECT_EQ(box.section(QStringLiteral("\r\n"), 0, 1),
-                      QStringLiteral("Data gagal ditambahkan\r\n") + c.secondLine);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+        EXPECT_EQ(boxes[0].section(QStringLiteral("\r\n"), 0, 1),
+                  QStringLiteral("Data gagal ditambahkan\r\n") + c.secondLine);
+        EXPECT_TRUE(boxes[0].endsWith(kUnsent + c.unsent)) << boxes[0].toStdString();
         EXPECT_EQ(count("visits"), QStringLiteral("1"));
         EXPECT_EQ(count("histories"), QStringLiteral("1"));
         EXPECT_EQ(count("bpjs_registrations"), c.insured ? QStringLiteral("1") : QStringLiteral("0"));
@@ -402,7 +457,8 @@ TEST_F(MirroredRegistration, RefusedRemoteVisitSendsNoRowsThatWouldHangOnIt) {
     dialogs.clear();
     save(form);
     EXPECT_EQ(errorBoxes(),
-              QStringList(3, QStringLiteral("Data gagal ditambahkan\r\nTable 'visits' is read only")));
+              QStringList{QStringLiteral("Data gagal ditambahkan\r\nTable 'visits' is read only") + kUnsent +
+                          QStringLiteral("histories, expenses")});
     EXPECT_EQ(sentStatements().size(), 1);
     EXPECT_EQ(count(gateway.database(), "histories"), QStringLiteral("0"));
     EXPECT_EQ(count(gateway.database(), "expenses"), QStringLiteral("0"));

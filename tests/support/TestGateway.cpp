@@ -218,8 +218,16 @@ private:
         connection->password = object.value(QStringLiteral("dbpass")).toString();
         connection->database = object.value(QStringLiteral("dbname")).toString();
         connection->port = object.value(QStringLiteral("dbport")).toString().toInt();
+        QString sqlMode;
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            sqlMode = m_owner.m_sessionSqlMode;
+        }
         try {
             connection->connect();
+            if (!sqlMode.isEmpty())
+                connection->execute(
+                    QStringLiteral("SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode,',%1')").arg(sqlMode));
         } catch (const platform::AppError& error) {
             return pack(statusJson(QStringLiteral("error"), error.text()));
         }
@@ -288,6 +296,11 @@ QList<GatewayRequest> TestGateway::requests() const {
 void TestGateway::setReplyOffset(int offset) {
     QMutexLocker lock(&m_mutex);
     m_replyOffset = offset;
+}
+
+void TestGateway::addSessionSqlMode(const QString& mode) {
+    QMutexLocker lock(&m_mutex);
+    m_sessionSqlMode = mode;
 }
 
 void TestGateway::replyWithJson(const QByteArray& json) {

@@ -44,6 +44,9 @@ public:
 
     QList<GatewayRequest> requests() const;
     void setReplyOffset(int offset);
+    // Sessions opened from now on add this mode to the remote server's SQL
+    // mode (e.g. "NO_BACKSLASH_ESCAPES"), as a server set up that way would.
+    void addSessionSqlMode(const QString& mode);
 
     // The next requests get these answers in turn instead of the protocol's:
     void replyWithJson(const QByteArray& json); // scrambled when the request was, then "|"
@@ -67,6 +70,7 @@ private:
     quint16 m_port = 0;
     mutable QMutex m_mutex;
     int m_replyOffset = 200;
+    QString m_sessionSqlMode;
     QList<GatewayRequest> m_requests;
     QList<Scripted> m_script;
     std::unique_ptr<Server> m_server;
