@@ -244,7 +244,9 @@ void TForm2::connectLocalAndGateway() {
     WSConnection1->Database = edt_namadatabase1->text();
     WSConnection1->Port = platform::toInt(edt_port1->text());
     WSConnection1->WSURL = edt_wsurl->text();
-    WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
+    const QString tokenProblem = WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
+    if (!tokenProblem.isEmpty())
+        dialogs().message(tokenProblem, MsgKind::Warning, platform::Ok);
 
     const auto inform = [this](const QString& text) {
         dialogs().message(text, MsgKind::Information, platform::Ok);

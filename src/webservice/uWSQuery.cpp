@@ -70,11 +70,19 @@ void TWSConnection::SetToken(int value) {
     m_token = value;
 }
 
-void TWSConnection::LoadTokenSetting(const platform::IniFile& settings) {
-    const QString text =
-        settings.readString(QString::fromLatin1(TokenSettingSection), QString::fromLatin1(TokenSettingKey),
-                            QString::number(DefaultToken));
-    SetToken(platform::toInt(text));
+QString TWSConnection::LoadTokenSetting(const platform::IniFile& settings) {
+    const QString section = QString::fromLatin1(TokenSettingSection);
+    const QString key = QString::fromLatin1(TokenSettingKey);
+    try {
+        SetToken(platform::toInt(settings.readString(section, key, QString::number(DefaultToken))));
+        return {};
+    } catch (const platform::AppError& error) {
+        // A wrong setting must not keep the program from its databases.
+        m_token = DefaultToken;
+        return error.text() + lineBreak +
+               QStringLiteral("[%1] %2: the default %3 is used")
+                   .arg(section, key, QString::number(DefaultToken));
+    }
 }
 
 bool TWSConnection::Connect() {

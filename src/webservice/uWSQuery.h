@@ -106,8 +106,10 @@ public:
     int Token() const { return m_token; }
     // Accepts 1..100; any other value throws and keeps the current one.
     void SetToken(int value);
-    // Takes the token from [dbsimpus] token of a settings file, DefaultToken when absent.
-    void LoadTokenSetting(const platform::IniFile& settings);
+    // Takes the token from [dbsimpus] token of a settings file, DefaultToken
+    // when absent. A value that is no number or lies outside 1..100 gives
+    // DefaultToken and a message that says so (empty when the value was taken).
+    [[nodiscard]] QString LoadTokenSetting(const platform::IniFile& settings);
 
     // False until the first accepted connect; then True for the component's life.
     bool Connected() const { return m_connected; }

@@ -213,3 +213,42 @@ TEST_F(CloudConnect, StartUpOfTheCloudScreenConnectsBothWithoutAGreeting) {
 }
 
 } // namespace
+
+namespace {
+
+// A wrong [dbsimpus] token is reported, and start-up goes on with the default
+// token: both connections are made and the caller screen has its working date.
+TEST_F(CloudConnect, WrongTokenSettingIsReportedAndStartUpGoesOnWithTheDefault) {
+    struct Case {
+        const char* token;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"200", QStringLiteral("Token must be between 1 and 100, not 200")},
+        {"abc", QStringLiteral("'abc' is not a valid integer value")},
+    };
+    const QString today = db.scalar(QStringLiteral("select date_format(curdate(),'%Y-%m-%d')"));
+    QFile notes(workPath(QStringLiteral("noted sederhana.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        settings().write(QStringLiteral("dbsimpus"), QStringLiteral("token"), QString::fromUtf8(c.token));
+        makeApp(Deliverable::TandroCloud);
+        dialogs.clear();
+        app->FLayarClient->runShowHandler();
+        EXPECT_EQ(dialogs.texts(),
+                  (QStringList{c.problem + QStringLiteral("\r\n[dbsimpus] token: the default %1 is used")
+                                               .arg(webservice::DefaultToken),
+                               QStringLiteral("Berhasil konek ke Local"),
+                               QStringLiteral("Berhasil konek ke Server Cloud")}));
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_EQ(dialogs.messages[0].kind, platform::MsgKind::Warning);
+        EXPECT_EQ(form().WSConnection1->Token(), webservice::DefaultToken);
+        EXPECT_TRUE(form().WSConnection1->Connected());
+        EXPECT_TRUE(app->connection().connected());
+        EXPECT_EQ(app->FLayarClient->lbl_date, today);
+    }
+}
+
+} // namespace

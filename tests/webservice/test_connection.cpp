@@ -288,18 +288,33 @@ TEST(ConnectionToken, ComesFromTheSettingsFileWithTheBuiltInDefault) {
     const platform::IniFile settings(dir.filePath(QStringLiteral("koneksi.jjk")));
     TWSConnection connection;
     connection.SetToken(1);
-    connection.LoadTokenSetting(settings);
+    EXPECT_EQ(connection.LoadTokenSetting(settings), QString());
     EXPECT_EQ(connection.Token(), webservice::DefaultToken);
 
-    settings.writeString(QStringLiteral("dbsimpus"), QStringLiteral("token"), QStringLiteral("12"));
-    connection.LoadTokenSetting(settings);
-    EXPECT_EQ(connection.Token(), 12);
-
-    settings.writeString(QStringLiteral("dbsimpus"), QStringLiteral("token"), QStringLiteral("abc"));
-    EXPECT_THROW(connection.LoadTokenSetting(settings), platform::ConversionError);
-    settings.writeString(QStringLiteral("dbsimpus"), QStringLiteral("token"), QStringLiteral("101"));
-    EXPECT_THROW(connection.LoadTokenSetting(settings), webservice::WebServiceError);
-    EXPECT_EQ(connection.Token(), 12);
+    // A wrong value says so and falls back to the default.
+    const QString fallback =
+        QStringLiteral("\r\n[dbsimpus] token: the default %1 is used").arg(webservice::DefaultToken);
+    struct Case {
+        const char* value;
+        int token;
+        QString message;
+    };
+    const Case cases[] = {
+        {"12", 12, {}},
+        {"100", 100, {}},
+        {"200", webservice::DefaultToken,
+         QStringLiteral("Token must be between 1 and 100, not 200") + fallback},
+        {"0", webservice::DefaultToken, QStringLiteral("Token must be between 1 and 100, not 0") + fallback},
+        {"abc", webservice::DefaultToken, QStringLiteral("'abc' is not a valid integer value") + fallback},
+        {"", webservice::DefaultToken, QStringLiteral("'' is not a valid integer value") + fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        connection.SetToken(1);
+        settings.writeString(QStringLiteral("dbsimpus"), QStringLiteral("token"), QString::fromUtf8(c.value));
+        EXPECT_EQ(connection.LoadTokenSetting(settings), c.message);
+        EXPECT_EQ(connection.Token(), c.token);
+    }
 }
 
 } // namespace
