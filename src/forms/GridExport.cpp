@@ -63,11 +63,33 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-QByteArray encoded(const QString& text) {
+QStringEncoder singleByteEncoder() {
     QStringEncoder encoder("windows-1252");
     if (!encoder.isValid())
         encoder = QStringEncoder(QStringConverter::Latin1);
-    return encoder.encode(text);
+    return encoder;
+}
+
+// The text in the single-byte code page. A letter the code page lacks becomes
+// "?", as a single-byte conversion writes it; the encoder's own substitute, the
+// control byte 0x1A, is dropped by spreadsheet programs.
+QByteArray encoded(const QString& text) {
+    QStringEncoder encoder = singleByteEncoder();
+    const QByteArray whole = encoder.encode(text);
+    if (!whole.contains('\x1a'))
+        return whole;
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView letter = QStringView(text).mid(i, length);
+        const QByteArray bytes = encoder.encode(letter);
+        const bool substituted = bytes == QByteArray("\x1a") && letter != QStringView(u"\x1a");
+        out += bytes.size() == 1 && !substituted ? bytes : QByteArray("?");
+        i += length;
+    }
+    return out;
 }
 
 ExportFields rawFields(const platform::Query& q) {

@@ -167,3 +167,35 @@ TEST_F(ReportExport, AnUnwritableFileEndsTheExportSilently) {
 }
 
 } // namespace
+
+namespace {
+
+// Letters outside the single-byte code page reach the file as "?", as a
+// single-byte conversion writes them, and never as the control byte 0x1A
+// that spreadsheet programs drop.
+TEST_F(ReportExport, LettersOutsideTheCodePageBecomeQuestionMarks) {
+    struct Case {
+        const char* name; // UTF-8
+        QByteArray cell;  // bytes in the file
+    };
+    const Case cases[] = {
+        {"\xC5\x9E"
+         "ahin \xC3\x9Cnal",
+         "<td>?ahin \xDCnal</td>"},
+        {"Nguy\xE1\xBB\x85n \xE2\x82\xAC", "<td>Nguy?n \x80</td>"},
+        {"Ani \xF0\x9F\x98\x80", "<td>Ani ?</td>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("UPDATE visits SET nama='%1' WHERE id=1").arg(QString::fromUtf8(c.name)));
+        TFrm_daftar_rincian_pasien& report = openReport();
+        dialogs.saveAnswer = workPath(QStringLiteral("rincian.xls"));
+        QFile::remove(dialogs.saveAnswer);
+        report.btn_test_kirim_sms1->click();
+        const QByteArray content = readAll(dialogs.saveAnswer);
+        EXPECT_TRUE(content.contains(c.cell)) << content.toStdString();
+        EXPECT_FALSE(content.contains('\x1a'));
+    }
+}
+
+} // namespace
