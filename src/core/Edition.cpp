@@ -24,6 +24,7 @@ EditionTraits registrationBase() {
     t.remapsListLikeClinicsToZeroOne = false;
     t.unitNameFromUnits = false;
     t.plainClientCaptions = false;
+    t.handoverMenuCaption = QStringLiteral("Simpan Ke Simpus/Simklinik");
     t.hasRadioFilter = true;
     t.listsShowPatientDetails = true;
     t.cashierGridHasActions = true;
@@ -151,6 +152,7 @@ std::vector<EditionTraits> buildTable() {
     r2023.queueFormChecksClinicIds = false;
     r2023.queueFormReportsFailedSave = false;
     r2023.handoverTraceFiles = true;
+    r2023.handoverMenuCaption = QStringLiteral("Simpan Ke Simpus");
     r2023.handoverErrorInfix = QStringLiteral(" error raised, with message : ");
     r2023.recodeDeletes = RecodeDelete::All;
     r2023.recodeDeskRowByUnitId = true;
@@ -175,6 +177,7 @@ std::vector<EditionTraits> buildTable() {
     cloud.remapsListLikeClinicsToZeroOne = true;
     cloud.unitNameFromUnits = true;
     cloud.plainClientCaptions = true;
+    cloud.handoverMenuCaption = QStringLiteral("Simpan Ke Simpus");
     cloud.cashierGridHasActions = false;
     cloud.doubleClickCalls = false;
     cloud.elderlyRowBgr = 0xEBDED3;

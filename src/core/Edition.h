@@ -137,6 +137,8 @@ struct EditionTraits {
                                 // form
     bool handoverTraceFiles;    // caller screen hand-over: look-ups saved to "button13.txt" / "button12.txt"
     QString handoverErrorInfix; // caller screen hand-over: text between the error's class and its message
+    // Caller screen hand-over: caption of its popup item S1.
+    QString handoverMenuCaption;
     RecodeDelete recodeDeletes; // re-coding after a re-registration: the ticket's old rows deleted first
     bool recodeDeskRowByUnitId; // re-coding: desk rows told by UnitID, not poli_rujukan
     bool bookingCopyTraceFiles; // registration inbox: booking copy to "test3.sql" / "test4.sql"

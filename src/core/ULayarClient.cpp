@@ -275,9 +275,7 @@ void TFLayarClient::buildPopupMenu() {
     CetakAntrian1 = add(QStringLiteral("Cetak Nomer Antrian"), QStringLiteral("CetakAntrian1"));
     RujukInternal1 = add(QStringLiteral("Pindah Pelayanan"), QStringLiteral("RujukInternal1"));
     CariPasien1 = add(QStringLiteral("Cari Pasien"), QStringLiteral("CariPasien1"));
-    S1 = add(app().traits().plainClientCaptions ? QStringLiteral("Simpan Ke Simpus")
-                                                : QStringLiteral("Simpan Ke Simpus/Simklinik"),
-             QStringLiteral("S1"));
+    S1 = add(app().traits().handoverMenuCaption, QStringLiteral("S1"));
     CetakTracer1 = add(QStringLiteral("Cetak Tracer"), QStringLiteral("CetakTracer1"));
     CetakResepKosong1 = add(QStringLiteral("Cetak Resep Kosong"), QStringLiteral("CetakResepKosong1"));
     CetakResepIsi1 = add(QStringLiteral("Cetak Resep Isi"), QStringLiteral("CetakResepIsi1"));

@@ -311,6 +311,25 @@ TEST_F(HandOver, PatientNotFoundOpensNothingAndSaysNothing) {
     }
 }
 
+// The popup item of the hand-over, per build.
+TEST_F(HandOver, PopupItemCaption) {
+    struct Case {
+        Deliverable deliverable;
+        QString caption;
+    };
+    const Case cases[] = {
+        {Deliverable::TandroReg_u3_2024, "Simpan Ke Simpus/Simklinik"},
+        {Deliverable::TandroReg_u1_2024, "Simpan Ke Simpus/Simklinik"},
+        {Deliverable::TandroReg_2023, "Simpan Ke Simpus"},
+        {Deliverable::TandroCloud, "Simpan Ke Simpus"},
+        {Deliverable::Tandro, "Simpan Ke Simpus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
+        EXPECT_EQ(desk(c.deliverable).S1->text(), c.caption);
+    }
+}
+
 // Without a patient index the desk is asked; OK opens the patient name dialog.
 TEST_F(HandOver, MissingPatientIndexAsksForIt) {
     for (int answer : {int(platform::mrOk), int(platform::mrCancel)}) {
