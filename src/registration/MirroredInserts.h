@@ -20,10 +20,11 @@ class TWSQuery;
 namespace registration {
 
 // The statements that write a registered visit a second time on the remote
-// database behind the gateway, in the order they ran locally. The visit insert
-// is sent as it ran; the rows that hang on it cannot name the local visit id,
-// so they take the remote database's newest visit of the registration date and
-// patient, which is the one the visit insert has just written there.
+// database behind the gateway, in the order they ran locally, their literals
+// in remoteQuoting. The visit insert is sent as it ran; the rows that hang on
+// it cannot name the local visit id, so they take the remote database's newest
+// visit of the registration date and patient, which is the one the visit
+// insert has just written there.
 std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connection& connection,
                                                         const VisitForm& form, const VisitLabels& labels,
                                                         const WrittenVisit& written);
