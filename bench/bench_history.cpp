@@ -7,7 +7,7 @@
 // server examined for it (the Handler_read_* counters of the desk's own session,
 // plus the index entries that index-condition pushdown looked at and dropped),
 // and the ratio of the largest history to the empty one. Run with a server:
-//   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7]
+//   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/ULayarClient.h"
@@ -43,7 +43,15 @@ using testing_support::TestDatabase;
 struct Figure {
     double ms = 0;
     qint64 rows = 0;
+    qint64 diskPages = 0; // pages the server had to read into its buffer pool meanwhile
 };
+
+// Pages the server has read into its buffer pool since it started (all sessions).
+qint64 pagesFromDisk(platform::Connection& connection) {
+    return connection.execute(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_reads'"))
+        .firstValue(QStringLiteral("Value"))
+        .toLongLong();
+}
 
 template <typename T> T median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
@@ -77,12 +85,14 @@ public:
         platform::Connection& c = app.connection();
         const qint64 a = rowsExamined(c);
         const qint64 overhead = rowsExamined(c) - a; // what one status read costs
+        const qint64 pages = pagesFromDisk(c);
         const qint64 before = rowsExamined(c);
         QElapsedTimer timer;
         timer.start();
         operation();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        return {ms, rowsExamined(c) - before - overhead};
+        const qint64 rows = rowsExamined(c) - before - overhead;
+        return {ms, rows, pagesFromDisk(c) - pages};
     }
 
     // Row counts of the tables the operations write.
@@ -227,11 +237,13 @@ std::vector<Operation> operations() {
 
 // Per operation and world the median of `repeat` runs. The worlds take turns
 // run by run, so that a load elsewhere on the machine falls on all of them alike.
-std::vector<std::vector<Figure>> measureAll(std::vector<std::unique_ptr<World>>& worlds, int repeat) {
+std::vector<std::vector<Figure>> measureAll(const std::vector<Operation>& ops,
+                                            std::vector<std::unique_ptr<World>>& worlds, int repeat) {
     std::vector<std::vector<Figure>> out; // [operation][world]
-    for (const Operation& op : operations()) {
+    for (const Operation& op : ops) {
         std::vector<std::vector<double>> times(worlds.size());
         std::vector<std::vector<qint64>> rows(worlds.size());
+        std::vector<std::vector<qint64>> pages(worlds.size());
         for (auto& w : worlds) {
             op.prepare(*w);
             op.run(*w, -1); // warms the caches and the forms
@@ -242,10 +254,11 @@ std::vector<std::vector<Figure>> measureAll(std::vector<std::unique_ptr<World>>&
                 const Figure f = World::sample(op.app(w), [&] { op.run(w, i); });
                 times[k].push_back(f.ms);
                 rows[k].push_back(f.rows);
+                pages[k].push_back(f.diskPages);
             }
         std::vector<Figure> figures;
         for (std::size_t k = 0; k < worlds.size(); ++k)
-            figures.push_back({median(times[k]), median(rows[k])});
+            figures.push_back({median(times[k]), median(rows[k]), median(pages[k])});
         out.push_back(figures);
         // Each step shows how the tables grew, so that a step that wrote nothing is seen.
         std::fprintf(stderr, "  %s: queue rows, visits, histories, calls now %s\n", op.name,
@@ -262,6 +275,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     std::vector<qint64> sizes = {0, 500000, 2000000};
     int repeat = 7;
+    QString only; // runs only the operations whose name contains it
     const QStringList args = application.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--sizes")) {
@@ -270,6 +284,8 @@ int main(int argc, char** argv) {
                 sizes.push_back(s.toLongLong());
         } else if (args[i] == QStringLiteral("--repeat")) {
             repeat = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QStringLiteral("--only")) {
+            only = args[i + 1];
         }
     }
     std::vector<std::unique_ptr<World>> worlds;
@@ -280,21 +296,24 @@ int main(int argc, char** argv) {
         worlds.push_back(std::make_unique<World>(size));
         std::fprintf(stderr, " %.0f s\n", double(fill.elapsed()) / 1000);
     }
-    const std::vector<std::vector<Figure>> figures = measureAll(worlds, repeat);
-    const std::vector<Operation> ops = operations();
+    std::vector<Operation> ops = operations();
+    std::erase_if(ops, [&](const Operation& op) { return !QString::fromLatin1(op.name).contains(only); });
+    const std::vector<std::vector<Figure>> figures = measureAll(ops, worlds, repeat);
 
-    // Markdown table: per size the median time (ms) and rows examined, then the ratios last/first.
+    // Markdown table: per size the median time (ms), rows examined and pages the
+    // server read from disk, then the ratios largest/first size.
     std::printf("| operation |");
     for (const qint64 size : sizes)
-        std::printf(" %lld rows: ms | rows read |", static_cast<long long>(size));
+        std::printf(" %lld: ms | rows read | disk pages |", static_cast<long long>(size));
     std::printf(" time ratio | reads ratio |\n|---|");
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        std::printf("---|---|");
+        std::printf("---|---|---|");
     std::printf("---|---|\n");
     for (std::size_t op = 0; op < ops.size(); ++op) {
         std::printf("| %s |", ops[op].name);
         for (const Figure& f : figures[op])
-            std::printf(" %.1f | %lld |", f.ms, static_cast<long long>(f.rows));
+            std::printf(" %.1f | %lld | %lld |", f.ms, static_cast<long long>(f.rows),
+                        static_cast<long long>(f.diskPages));
         const Figure& first = figures[op].front();
         const Figure& last = figures[op].back();
         std::printf(" %.2f | %.2f |\n", last.ms / std::max(first.ms, 0.001),
