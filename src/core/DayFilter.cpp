@@ -27,10 +27,11 @@ QString dayPrefixCondition(const platform::Connection& connection, const QString
 
 QString dayRangeCondition(const platform::Connection& connection, const QString& column,
                           const QString& date) {
-    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QDate day = QDate::fromString(date, format);
+    if (!day.isValid() || day.toString(format) != date)
         return QString();
-    const QString next = day.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString next = day.addDays(1).toString(format);
     return QStringLiteral(" and ") + column + QStringLiteral(" >= \"") + templateValue(connection, date) +
            QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
 }

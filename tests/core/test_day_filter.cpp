@@ -55,6 +55,7 @@ TEST(DayFilter, EveryDayFilterGetsTheEquivalentIndexCondition) {
          "< \"2024-10-01\" order by kode"},
         // No range for a text that is no date: the filter alone decides (it matches no DATE value).
         {"where tanggal like \"%1%%\"", "2024-09-2_", "where tanggal like \"2024-09-2_%\""},
+        {"where tanggal like \"%1%%\"", "2024-9-20", "where tanggal like \"2024-9-20%\""},
         // Other LIKE filters are left alone.
         {"where loket like \"%1%%\" or nama like \"%%%1%%\" or TanggalFingger like \"%1%%\"", "2024-09-20",
          "where loket like \"2024-09-20%\" or nama like \"%2024-09-20%\" or TanggalFingger like "
