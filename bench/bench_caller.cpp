@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "support/HealthCentre.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -32,11 +33,7 @@ struct World {
     explicit World(int historyRows) {
         fill(historyRows);
         core::AppSettings s(dir.filePath(QStringLiteral("koneksi.jjk")));
-        s.write(QStringLiteral("db"), QStringLiteral("host"), db.server().host);
-        s.write(QStringLiteral("db"), QStringLiteral("user"), db.server().user);
-        s.write(QStringLiteral("db"), QStringLiteral("password"), db.server().password);
-        s.write(QStringLiteral("db"), QStringLiteral("namadb"), db.name());
-        s.write(QStringLiteral("db"), QStringLiteral("port"), QString::number(db.server().port));
+        testing_support::pointAtDatabase(s, db);
         s.write(QStringLiteral("umur"), QStringLiteral("min"), QStringLiteral("0"));
         s.write(QStringLiteral("umur"), QStringLiteral("max"), QStringLiteral("5"));
         s.write(QStringLiteral("umur"), QStringLiteral("lansia"), QStringLiteral("59"));

@@ -15,9 +15,11 @@
 --    text form starts with "yyyy-mm-dd" as well.
 --  * The client's session allows empty texts in number columns and zero dates, so
 --    columns have defaults and number columns take "" as 0.
---  * Those day filters wrap the column in substring(), which no index can serve, so the
---    composite indexes lead with the column the same statements compare for equality
---    (unit, clinic, code) and carry the day second for the index condition.
+--  * The client follows each such filter with a twin condition an index can serve
+--    (TanggalFingger like "yyyy-mm-dd%", or a range of the day on a DATE/DATETIME
+--    column), so the composite indexes lead with the column the same statements compare
+--    for equality (unit, clinic, code, patient) and carry the day second: a statement
+--    reads only that day's entries, however many years of rows the table holds.
 
 SET NAMES utf8mb4;
 
@@ -62,7 +64,7 @@ CREATE TABLE IF NOT EXISTS finger_unit (
     KEY idx_finger_unit_kodepoli_day (kode_poli, TanggalFingger),
     KEY idx_finger_unit_day (TanggalFingger),
     KEY idx_finger_unit_noindex (NoIndex),
-    KEY idx_finger_unit_pasien (NoPasien),
+    KEY idx_finger_unit_pasien_day (NoPasien, TanggalFingger),
     KEY idx_finger_unit_kartu (NoKartu)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -135,7 +137,7 @@ CREATE TABLE IF NOT EXISTS finger_online (
     KEY idx_finger_online_pending (status, flag, tgl_kunjungan),
     KEY idx_finger_online_day (tgl_kunjungan, status),
     KEY idx_finger_online_kartu (no_bpjs, tgl_kunjungan),
-    KEY idx_finger_online_antrian (antrian),
+    KEY idx_finger_online_antrian_day (antrian, tgl_kunjungan),
     KEY idx_finger_online_dokter (kodedoktermjkn)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 

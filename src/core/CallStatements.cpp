@@ -24,7 +24,7 @@ QString CallStatements::lower(const QString& templ, std::initializer_list<QStrin
 }
 
 QString CallStatements::keep(const QString& templ, std::initializer_list<QString> values) const {
-    return platform::sqlText(m_connection, templ, values);
+    return platform::sqlText(m_connection, withDayPrefix(m_connection, templ, m_v.date), values);
 }
 
 QString CallStatements::uClinic(bool start) const {

@@ -2,25 +2,56 @@
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace core {
 
+namespace {
+
+QString templateValue(const platform::Connection& connection, const QString& value) {
+    return connection.escape(value).replace(u'%', QStringLiteral("%%"));
+}
+
+bool isTextDayColumn(const QString& column) {
+    return column.section(u'.', -1).compare(QStringLiteral("TanggalFingger"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString dayPrefixCondition(const platform::Connection& connection, const QString& column,
                            const QString& date) {
-    const QString pattern = connection.escape(escapeLikeWildcards(date)).replace(u'%', QStringLiteral("%%"));
+    const QString pattern = templateValue(connection, escapeLikeWildcards(date));
     return QStringLiteral(" and ") + column + QStringLiteral(" like \"") + pattern + QStringLiteral("%%\"");
 }
 
+QString dayRangeCondition(const platform::Connection& connection, const QString& column,
+                          const QString& date) {
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QDate day = QDate::fromString(date, format);
+    if (!day.isValid() || day.toString(format) != date)
+        return QString();
+    const QString next = day.addDays(1).toString(format);
+    return QStringLiteral(" and ") + column + QStringLiteral(" >= \"") + templateValue(connection, date) +
+           QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
+}
+
 QString withDayPrefix(const platform::Connection& connection, const QString& templ, const QString& date) {
+    // Group 1: the column of substring(<column>,1,10)="%N"; group 2: the
+    // DATE/DATETIME column of <column> like "%N%%".
     static const QRegularExpression dayFilter(
-        QStringLiteral("substring\\(((?:\\w+\\.)?TanggalFingger),1,10\\)\\s*=\\s*\"%\\d+\""),
+        QStringLiteral(
+            "substring\\(((?:\\w+\\.)?(?:TanggalFingger|tanggal|waktu_datang)),1,10\\)\\s*=\\s*\"%\\d+\""
+            "|\\b((?:\\w+\\.)?(?:tanggal|waktu_datang))\\s+like\\s+\"%\\d+%%\""),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype from = 0;
     for (auto it = dayFilter.globalMatch(templ); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out += templ.mid(from, m.capturedEnd() - from) + dayPrefixCondition(connection, m.captured(1), date);
+        const QString column = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        out += templ.mid(from, m.capturedEnd() - from) + (isTextDayColumn(column)
+                                                              ? dayPrefixCondition(connection, column, date)
+                                                              : dayRangeCondition(connection, column, date));
         from = m.capturedEnd();
     }
     return out + templ.mid(from);

@@ -8,20 +8,29 @@ class Connection;
 
 namespace core {
 
-// Queue statements select a day with substring(<date column>,1,10)="<date>",
-// which no index can serve. Each such filter is followed by the equivalent
-// condition <column> like "<date>%", which selects the same rows and lets the
-// server use the indexes that lead with the day. Both functions return pieces
-// of a platform::sqlText template: the date is escaped for the connection,
-// its LIKE wildcards are escaped, and every "%" is doubled.
+// Queue statements select a day with substring(<date column>,1,10)="<date>" or
+// <date column> like "<date>%", which no index can serve on every column. Each
+// such filter is followed by an equivalent condition that selects the same rows
+// and lets the server read only that day's entries of an index leading with (or
+// ending in) the day. The functions return pieces of a platform::sqlText
+// template: the date is escaped for the connection and every "%" is doubled.
 
-// " and <column> like "<date>%"".
+// " and <column> like "<date>%"" for the text column TanggalFingger; the
+// date's LIKE wildcards are escaped.
 QString dayPrefixCondition(const platform::Connection& connection, const QString& column,
                            const QString& date);
 
-// The template with dayPrefixCondition added right after every
-// substring(<column>,1,10)="%N" (any spacing and letter case, optional table
-// prefix) of it; <date> is the value that %N stands for.
+// " and <column> >= "<date>" and <column> < "<next day>"" for a DATE or
+// DATETIME column, whose text starts with "yyyy-mm-dd" exactly when its value
+// lies in that range. Empty when <date> is not a valid "yyyy-mm-dd": no value of
+// such a column has that text, and the original filter alone decides.
+QString dayRangeCondition(const platform::Connection& connection, const QString& column, const QString& date);
+
+// The template with the matching twin added right after every
+// substring(<column>,1,10)="%N" and every <date column> like "%N%%" of it (any
+// spacing and letter case, optional table prefix); <date> is the value that %N
+// stands for. TanggalFingger is text; tanggal, Tanggal, waktu_datang are DATE or
+// DATETIME columns.
 QString withDayPrefix(const platform::Connection& connection, const QString& templ, const QString& date);
 
 } // namespace core

@@ -123,8 +123,8 @@ QString listStatement(const platform::Connection& c, const QString& kindId, cons
             QStringLiteral(" From finger_unit Inner Join units On \"obat\" = finger_unit.UnitID") + d.joins;
         if (t.pharmacyListNeedsVisit)
             s += QStringLiteral(
-                "left join visits on finger_unit.nopasien = visits.patient_id left join recipes on "
-                "recipes.visit_id=visits.id ");
+                "left join visits on finger_unit.nopasien = visits.patient_id and visits.tanggal=\"%2\" left "
+                "join recipes on recipes.visit_id=visits.id ");
         s += QStringLiteral(" Where units.id = \"97\" And ") + day +
              QStringLiteral(" and finger_unit.status = \"sudah\" ") + noClinicRows;
         s += t.pharmacyListNeedsVisit

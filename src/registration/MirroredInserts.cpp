@@ -1,4 +1,5 @@
 #include "registration/MirroredInserts.h"
+#include "core/DayFilter.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
@@ -16,12 +17,17 @@ QString historyStatement(const platform::Connection& c, const QString& date, con
                          const QString& arrival, const QString& bayar) {
     return platform::sqlText(
         c,
-        QStringLiteral(
-            "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,\"%3\","
-            "(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
-            "\"%4%%\" limit 1) as urut,workers.nama,\"%5\" from visits left join workers on "
-            "(visits.entry_id=workers.id) left join typepatients on (visits.typepatient_id=typepatients.id) "
-            "where visits.tanggal=\"%1\" and visits.patient_id='%2' order by visits.id desc limit 1 "),
+        core::withDayPrefix(
+            c,
+            QStringLiteral(
+                "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,"
+                "\"%3\","
+                "(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
+                "\"%4%%\" limit 1) as urut,workers.nama,\"%5\" from visits left join workers on "
+                "(visits.entry_id=workers.id) left join typepatients on "
+                "(visits.typepatient_id=typepatients.id) where visits.tanggal=\"%1\" and "
+                "visits.patient_id='%2' order by visits.id desc limit 1 "),
+            arrival.left(10)),
         {date, patient, arrival, core::escapeLikeWildcards(arrival.left(10)), bayar});
 }
 

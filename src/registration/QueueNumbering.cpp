@@ -139,10 +139,11 @@ QString clinicNumberStatement(const platform::Connection& connection, const QStr
             "FROM finger_unit WHERE STATUS=\"belum\" AND UnitID=\"%1\" AND "
             "SUBSTRING(TanggalFingger,1,10)=\"%2\"") +
             day +
-            QStringLiteral(
-                ") as urutnunggu, (SELECT kode  FROM finger_loket WHERE Unit=\"%1\" AND "
-                "SUBSTRING(Tanggal,1,10)=\"%2\" order by kode desc limit 1) as antreanterakhir FROM "
-                "finger_unit WHERE UnitID=\"%1\" AND SUBSTRING(TanggalFingger,1,10)=\"%2\"") +
+            QStringLiteral(") as urutnunggu, (SELECT kode  FROM finger_loket WHERE Unit=\"%1\" AND "
+                           "SUBSTRING(Tanggal,1,10)=\"%2\"") +
+            core::dayRangeCondition(connection, QStringLiteral("Tanggal"), date) +
+            QStringLiteral(" order by kode desc limit 1) as antreanterakhir FROM "
+                           "finger_unit WHERE UnitID=\"%1\" AND SUBSTRING(TanggalFingger,1,10)=\"%2\"") +
             day + QStringLiteral(" LIMIT 1"),
         {clinic, date});
 }

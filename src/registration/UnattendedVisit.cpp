@@ -1,4 +1,5 @@
 #include "registration/UnattendedVisit.h"
+#include "core/DayFilter.h"
 #include "core/Edition.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
@@ -85,15 +86,18 @@ QString unattendedHistoryStatement(const platform::Connection& connection, const
     const QString time = arrival.isEmpty() ? QStringLiteral("now()") : QStringLiteral("\"%4\"");
     return platform::sqlText(
         connection,
-        QStringLiteral(
-            "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,") +
-            time +
+        core::withDayPrefix(
+            connection,
             QStringLiteral(
-                ",(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
-                "\"%2%%\" limit 1) as urut,workers.nama,\"%3\" from visits left join workers on "
-                "(visits.entry_id=workers.id) left join typepatients on "
-                "(visits.typepatient_id=typepatients.id) where visits.id=\"%1\" order by visits.id desc "
-                "limit 1 "),
+                "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,") +
+                time +
+                QStringLiteral(
+                    ",(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang "
+                    "like \"%2%%\" limit 1) as urut,workers.nama,\"%3\" from visits left join workers on "
+                    "(visits.entry_id=workers.id) left join typepatients on "
+                    "(visits.typepatient_id=typepatients.id) where visits.id=\"%1\" order by visits.id desc "
+                    "limit 1 "),
+            day),
         {visitId, core::escapeLikeWildcards(day), bayar, arrival});
 }
 

@@ -1,4 +1,5 @@
 #include "registration/VisitWrites.h"
+#include "core/DayFilter.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
@@ -141,12 +142,17 @@ QString historyInsertStatement(const platform::Connection& connection, const QSt
                                const QString& arrival, const QString& bayar) {
     return platform::sqlText(
         connection,
-        QStringLiteral(
-            "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,\"%2\","
-            "(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
-            "\"%3%%\" limit 1) as urut,workers.nama,\"%4\" from visits left join workers on "
-            "(visits.entry_id=workers.id) left join typepatients on (visits.typepatient_id=typepatients.id) "
-            "where visits.id=\"%1\" order by visits.id desc limit 1 "),
+        core::withDayPrefix(
+            connection,
+            QStringLiteral(
+                "insert into histories(visit_id,waktu_datang,urut,petugas_medis,bayar) select visits.id,"
+                "\"%2\","
+                "(select ifnull(max(histories.urut)+1, 1) from histories where histories.waktu_datang like "
+                "\"%3%%\" limit 1) as urut,workers.nama,\"%4\" from visits left join workers on "
+                "(visits.entry_id=workers.id) left join typepatients on "
+                "(visits.typepatient_id=typepatients.id) where visits.id=\"%1\" order by visits.id desc "
+                "limit 1 "),
+            arrival.left(10)),
         {visitId, arrival, core::escapeLikeWildcards(arrival.left(10)), bayar});
 }
 

@@ -1,0 +1,324 @@
+// Cost of a desk's routine work as history grows: one registration per form,
+// one call and each list rebuild, on a database with today's queue of 300
+// tickets and 0, 500,000 or 2,000,000 queue rows of history (and call records,
+// log rows, visits, histories and fees in proportion) over 700 earlier days.
+//
+// Per operation it reports the median time and the median number of rows the
+// server examined for it (the Handler_read_* counters of the desk's own session,
+// plus the index entries that index-condition pushdown looked at and dropped),
+// and the ratio of the largest history to the empty one. Run with a server:
+//   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
+#include "core/App.h"
+#include "core/Edition.h"
+#include "core/ULayarClient.h"
+#include "core/Unit2.h"
+#include "platform/db/Connection.h"
+#include "registration/MjknChain.h"
+#include "registration/registration_fixture.h"
+#include "registration/u_RegInbox.h"
+#include "registration/u_RegInputAntrian.h"
+#include "registration/u_RegInputSimpus.h"
+#include "support/HealthCentre.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using core::Deliverable;
+using testing_support::rowsExamined;
+using testing_support::TestDatabase;
+
+struct Figure {
+    double ms = 0;
+    qint64 rows = 0;
+    qint64 diskPages = 0; // pages the server had to read into its buffer pool meanwhile
+};
+
+// Pages the server has read into its buffer pool since it started (all sessions).
+qint64 pagesFromDisk(platform::Connection& connection) {
+    return connection.execute(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_reads'"))
+        .firstValue(QStringLiteral("Value"))
+        .toLongLong();
+}
+
+template <typename T> T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One health centre with a given amount of history, and the desks that work on it.
+class World {
+public:
+    explicit World(qint64 history) {
+        testing_support::loadHealthCentre(db, history);
+        today = db.scalar(QStringLiteral("SELECT CURDATE()"));
+        core::AppSettings s(dir.filePath(QStringLiteral("koneksi.jjk")));
+        testing_support::pointAtDatabase(s, db);
+        registration_tests::rememberDeskChoices(s);
+        QDir::setCurrent(dir.path());
+        desk = makeApp(Deliverable::TandroReg_u3_2024);
+        machine = makeApp(Deliverable::Kelvasi_u1_2024);
+        TFLayarClient& screen = *desk->FLayarClient;
+        screen.lbl_date = today;
+        screen.lbl_awal = QStringLiteral("1");
+    }
+
+    ~World() {
+        machine.reset();
+        desk.reset();
+    }
+
+    // Time and rows examined of one run of an operation on an App's session.
+    static Figure sample(core::App& app, const std::function<void()>& operation) {
+        platform::Connection& c = app.connection();
+        const qint64 a = rowsExamined(c);
+        const qint64 overhead = rowsExamined(c) - a; // what one status read costs
+        const qint64 pages = pagesFromDisk(c);
+        const qint64 before = rowsExamined(c);
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const qint64 rows = rowsExamined(c) - before - overhead;
+        return {ms, rows, pagesFromDisk(c) - pages};
+    }
+
+    // Row counts of the tables the operations write.
+    QString written() {
+        return db.scalar(QStringLiteral("SELECT CONCAT_WS(' ', (SELECT COUNT(*) FROM finger_unit), (SELECT "
+                                        "COUNT(*) FROM visits), (SELECT COUNT(*) FROM histories), (SELECT "
+                                        "COUNT(*) FROM finger_loket))"));
+    }
+
+    // The registration forms, filled as their openers fill them, saved with "Simpan".
+    void registerWith(registration::RegistrationForm& form, int i, bool insured) {
+        const QString patient = QStringLiteral("P%1").arg(1000 + (i + 1) * 7 + (insured ? 1 : 0));
+        registration_tests::fillPatient(*desk, form, QStringLiteral("Poli Umum"),
+                                        QDate::fromString(today, Qt::ISODate), insured);
+        form.edt_noindexinbox->setText(patient);
+        registration_tests::saveModally(dialogs, form);
+    }
+
+    void mjknChain(int i) {
+        db.exec(
+            QStringLiteral("INSERT INTO finger_online (no_bpjs, nama, tgl_sms, tgl_kunjungan, unit_id, poli, "
+                           "status, flag, kodedoktermjkn) VALUES ('%1','SITI',CURDATE(),CURDATE(),'001',"
+                           "'Poli Umum','2','Belum','D1')")
+                .arg(i + 100));
+        registration::MjknInboxFields f;
+        f.edt_noindexinbox = QStringLiteral("P%1").arg(2000 + i + 1);
+        f.edt_namapasieninbox = QStringLiteral("SITI");
+        f.edt_namakkinbox = QStringLiteral("AHMAD");
+        f.edt_nobpjsinbox = QString::number(i + 100);
+        f.edt_namajenispasien = QStringLiteral("BPJS");
+        f.edt_jeniskelamininbox = QStringLiteral("2");
+        f.lbl_sex_id = QStringLiteral("2");
+        f.tgl_lahirinbox = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+        f.tgl_smsinbox = QDate::fromString(today, Qt::ISODate);
+        f.tgl_kunjunganinbox = f.tgl_smsinbox;
+        f.edt_nohpinbox = QStringLiteral("0");
+        f.lbl_poli = QStringLiteral("POLI UMUM");
+        f.lbl_bpjs_kode_poli = QStringLiteral("001");
+        registration::MjknChain(desk->connection(), core::traitsOf(Deliverable::TandroReg_u3_2024),
+                                desk->clock())
+            .run(f);
+    }
+
+    // The machine's check-in of an insured patient's visit for today.
+    void unattendedVisit(int i) {
+        Tfrm_RegInputSimpus& form = *machine->frm_RegInputSimpus;
+        const QDate day = QDate::fromString(today, Qt::ISODate);
+        form.tgl_smsinbox->setDate(day);
+        form.tgl_kunjunganinbox->setDate(day);
+        form.edt_noindexinbox->setText(QStringLiteral("P%1").arg(2500 + (i + 1) * 2 + 1));
+        form.edt_nobpjsinbox->setText(QStringLiteral("0001234"));
+        form.edt_namakkinbox->setText(QStringLiteral("Joko"));
+        form.edt_namapasieninbox->setText(QStringLiteral("Ani"));
+        form.edt_nohpinbox->setText(QStringLiteral("0"));
+        form.tgl_lahirinbox->setDate(QDate(1992, 1, 2));
+        form.edt_namajenispasien->setText(QStringLiteral("1"));
+        form.lbl_poli->setText(QStringLiteral("POLI UMUM"));
+        machine->FLayarClient->Label16->setText(QStringLiteral("0"));
+        machine->FLayarClient->Label17 = today;
+        dialogs.showModal(form);
+        form.Timer1Timer();
+    }
+
+    void choose(const QString& kind, const QString& unit) {
+        TFLayarClient& screen = *desk->FLayarClient;
+        screen.EDLoket->setText(kind);
+        screen.Edit1->setText(kind);
+        screen.Edit4 = unit;
+        screen.ComboBox1->setCurrentText(unit);
+    }
+
+    void callClinic() {
+        TFLayarClient& screen = *desk->FLayarClient;
+        if (screen.EDPilihNo.isEmpty()) {
+            db.exec(QStringLiteral("UPDATE finger_unit SET status='Belum' WHERE UnitID='Poli Umum' AND "
+                                   "TanggalFingger=DATE_FORMAT(CURDATE(),'%Y-%m-%d')"));
+            screen.Button6Click();
+        }
+        screen.BitUlangClick();
+    }
+
+    TestDatabase db;
+    QTemporaryDir dir;
+    testing_support::ScriptedDialogs dialogs;
+    std::unique_ptr<core::App> desk;
+    std::unique_ptr<core::App> machine;
+    QString today;
+
+private:
+    std::unique_ptr<core::App> makeApp(Deliverable deliverable) {
+        core::AppOptions options;
+        options.deliverable = deliverable;
+        options.dialogs = &dialogs;
+        options.settingsPath = dir.filePath(QStringLiteral("koneksi.jjk"));
+        options.quit = [] {};
+        options.startNewInstance = [] { return true; };
+        auto app = std::make_unique<core::App>(std::move(options));
+        app->createForms();
+        app->Form2->Button1Click();
+        return app;
+    }
+};
+
+// An operation of a desk: the App whose session runs it, what it needs first
+// (the service point chosen), and one run (i counts the runs, from -1 for the warm-up).
+struct Operation {
+    const char* name;
+    std::function<core::App&(World&)> app;
+    std::function<void(World&)> prepare;
+    std::function<void(World&, int)> run;
+};
+
+std::vector<Operation> operations() {
+    const auto desk = [](World& w) -> core::App& { return *w.desk; };
+    const auto none = [](World&) {};
+    std::vector<Operation> ops = {
+        {"registration: booking inbox", desk, none,
+         [](World& w, int i) { w.registerWith(*w.desk->frm_RegInbox, i + 1, false); }},
+        {"registration: information-system form", desk, none,
+         [](World& w, int i) { w.registerWith(*w.desk->frm_RegInputSimpus, i + 101, true); }},
+        {"registration: queue form", desk, none,
+         [](World& w, int i) { w.registerWith(*w.desk->frm_RegInputAntrian, i + 201, false); }},
+        {"registration: M-JKN chain", desk, none, [](World& w, int i) { w.mjknChain(i + 1); }},
+        {"registration: unattended visit", [](World& w) -> core::App& { return *w.machine; }, none,
+         [](World& w, int i) { w.unattendedVisit(i + 1); }},
+        {"call: clinic", desk, [](World& w) { w.choose(QStringLiteral("12"), QStringLiteral("Poli Umum")); },
+         [](World& w, int) { w.callClinic(); }},
+    };
+    const std::pair<const char*, const char*> lists[] = {{"list: clinic", "12"},
+                                                         {"list: registration desk", "99"},
+                                                         {"list: pharmacy", "97"},
+                                                         {"list: cashier", "98"}};
+    const char* const units[] = {"Poli Umum", "Pendaftaran", "Obat", "Kasir"};
+    for (std::size_t i = 0; i < std::size(lists); ++i) {
+        const QString kind = QString::fromLatin1(lists[i].second);
+        const QString unit = QString::fromLatin1(units[i]);
+        ops.push_back({lists[i].first, desk, [kind, unit](World& w) { w.choose(kind, unit); },
+                       [](World& w, int) { w.desk->FLayarClient->Button5Click(); }});
+    }
+    return ops;
+}
+
+// Per operation and world the median of `repeat` runs. The worlds take turns
+// run by run, so that a load elsewhere on the machine falls on all of them alike.
+std::vector<std::vector<Figure>> measureAll(const std::vector<Operation>& ops,
+                                            std::vector<std::unique_ptr<World>>& worlds, int repeat) {
+    std::vector<std::vector<Figure>> out; // [operation][world]
+    for (const Operation& op : ops) {
+        std::vector<std::vector<double>> times(worlds.size());
+        std::vector<std::vector<qint64>> rows(worlds.size());
+        std::vector<std::vector<qint64>> pages(worlds.size());
+        for (auto& w : worlds) {
+            op.prepare(*w);
+            op.run(*w, -1); // warms the caches and the forms
+        }
+        for (int i = 0; i < repeat; ++i)
+            for (std::size_t k = 0; k < worlds.size(); ++k) {
+                World& w = *worlds[k];
+                const Figure f = World::sample(op.app(w), [&] { op.run(w, i); });
+                times[k].push_back(f.ms);
+                rows[k].push_back(f.rows);
+                pages[k].push_back(f.diskPages);
+            }
+        std::vector<Figure> figures;
+        for (std::size_t k = 0; k < worlds.size(); ++k)
+            figures.push_back({median(times[k]), median(rows[k]), median(pages[k])});
+        out.push_back(figures);
+        // Each step shows how the tables grew, so that a step that wrote nothing is seen.
+        std::fprintf(stderr, "  %s: queue rows, visits, histories, calls now %s\n", op.name,
+                     qPrintable(worlds.back()->written()));
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::vector<qint64> sizes = {0, 500000, 2000000};
+    int repeat = 7;
+    QString only; // runs only the operations whose name contains it
+    const QStringList args = application.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--sizes")) {
+            sizes.clear();
+            for (const QString& s : args[i + 1].split(u','))
+                sizes.push_back(s.toLongLong());
+        } else if (args[i] == QStringLiteral("--repeat")) {
+            repeat = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QStringLiteral("--only")) {
+            only = args[i + 1];
+        }
+    }
+    std::vector<std::unique_ptr<World>> worlds;
+    for (const qint64 size : sizes) {
+        QElapsedTimer fill;
+        fill.start();
+        std::fprintf(stderr, "filling history of %lld queue rows ...", static_cast<long long>(size));
+        worlds.push_back(std::make_unique<World>(size));
+        std::fprintf(stderr, " %.0f s\n", double(fill.elapsed()) / 1000);
+    }
+    std::vector<Operation> ops = operations();
+    std::erase_if(ops, [&](const Operation& op) { return !QString::fromLatin1(op.name).contains(only); });
+    const std::vector<std::vector<Figure>> figures = measureAll(ops, worlds, repeat);
+
+    // Markdown table: per size the median time (ms), rows examined and pages the
+    // server read from disk, then the ratios largest/first size.
+    std::printf("| operation |");
+    for (const qint64 size : sizes)
+        std::printf(" %lld: ms | rows read | disk pages |", static_cast<long long>(size));
+    std::printf(" time ratio | reads ratio |\n|---|");
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        std::printf("---|---|---|");
+    std::printf("---|---|\n");
+    for (std::size_t op = 0; op < ops.size(); ++op) {
+        std::printf("| %s |", ops[op].name);
+        for (const Figure& f : figures[op])
+            std::printf(" %.1f | %lld | %lld |", f.ms, static_cast<long long>(f.rows),
+                        static_cast<long long>(f.diskPages));
+        const Figure& first = figures[op].front();
+        const Figure& last = figures[op].back();
+        std::printf(" %.2f | %.2f |\n", last.ms / std::max(first.ms, 0.001),
+                    double(last.rows) / double(std::max<qint64>(first.rows, 1)));
+    }
+    worlds.clear(); // the forms go before the application object
+    return 0;
+}
