@@ -26,8 +26,17 @@ QString env(const char* name, const QString& fallback) {
 }
 
 std::atomic<int> counter{0};
+const ServerAddress* serverInUse = nullptr;
 
 } // namespace
+
+DatabasesOn::DatabasesOn(const ServerAddress& server) : m_previous(serverInUse) {
+    serverInUse = &server;
+}
+
+DatabasesOn::~DatabasesOn() {
+    serverInUse = m_previous;
+}
 
 ServerAddress ServerAddress::fromEnvironment() {
     ServerAddress a;
@@ -39,7 +48,7 @@ ServerAddress ServerAddress::fromEnvironment() {
     return a;
 }
 
-TestDatabase::TestDatabase() : TestDatabase(ServerAddress::fromEnvironment()) {}
+TestDatabase::TestDatabase() : TestDatabase(serverInUse ? *serverInUse : ServerAddress::fromEnvironment()) {}
 
 TestDatabase::TestDatabase(const ServerAddress& server) : m_server(server) {
     m_name = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);

@@ -45,6 +45,20 @@ private:
     int m_lockFd = -1;
 };
 
+// While one lives, every TestDatabase made with the default constructor (the
+// one of a fixture, for instance) is made on the given server instead of the
+// shared one.
+class DatabasesOn {
+public:
+    explicit DatabasesOn(const ServerAddress& server);
+    ~DatabasesOn();
+    DatabasesOn(const DatabasesOn&) = delete;
+    DatabasesOn& operator=(const DatabasesOn&) = delete;
+
+private:
+    const ServerAddress* m_previous;
+};
+
 // A fresh database for one test, copied from the template database that the
 // test script loads from db/schema.sql and db/procedures.sql; dropped at the end.
 class TestDatabase {
