@@ -245,6 +245,7 @@ void TForm2::connectLocalAndGateway() {
     WSConnection1->Port = platform::toInt(edt_port1->text());
     WSConnection1->WSURL = edt_wsurl->text();
     WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
+    WSConnection1->LoadTimeoutSettings(platform::IniFile(s.path()));
 
     const auto inform = [this](const QString& text) {
         dialogs().message(text, MsgKind::Information, platform::Ok);
