@@ -33,44 +33,16 @@ fi
 
 BIN_DIR="${DESK_BUILD_DIR:-$ROOT/build}/bin/$NAME"
 SETTINGS="$BIN_DIR/koneksi.jjk"
+# The demo desk: a counter of the general clinic, a doctor chosen for the
+# display board, calling switched on (scripts/demo-settings.ini).
 if [[ ! -f "$SETTINGS" ]]; then
+    settings="$(<"$ROOT/scripts/demo-settings.ini")"
+    settings="${settings//@HOST@/"127.0.0.1"}"
+    settings="${settings//@PASSWORD@/"$TANDRO_DB_PASSWORD"}"
+    settings="${settings//@DATABASE@/"$DATABASE"}"
+    settings="${settings//@PORT@/"$PORT"}"
     umask 077
-    cat >"$SETTINGS" <<INI
-[db]
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-Port=$PORT
-
-[dbsimpus]
-Port=$PORT
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-
-[umur]
-min=0
-max=5
-lansia=59
-
-[Poli]
-Nama=POLI UMUM
-id=1
-antrian=1
-unitantrian=POLI UMUM
-dokter=dr. Rina Marlina
-kodedokter=1
-jabatan=Dokter Umum
-
-[RUN]
-AKTIF=Ya
-
-[TV]
-display=Display TV 1
-kodedisplay=1
-INI
+    printf '%s\n' "$settings" >"$SETTINGS"
     umask 022
 fi
 if [[ ! -f "$WORK/noted sederhana.txt" ]]; then
