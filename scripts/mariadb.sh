@@ -172,9 +172,13 @@ cmd_start() {
     [[ -d "$DATADIR/mysql" ]] || initialise
 
     note "starting on 127.0.0.1:$port (data in $DATADIR)"
+    # Temporary files go to a folder of this server's own: servers of other
+    # process namespaces could otherwise pick the same names in one /tmp.
+    mkdir -p "$DATADIR/tmp"
     # setsid: the server outlives the shell that started it.
     setsid "$MARIADBD" --no-defaults \
         --datadir="$DATADIR" --port="$port" --bind-address=127.0.0.1 \
+        --tmpdir="$DATADIR/tmp" --ignore-db-dirs=tmp \
         --socket="$SOCK" --pid-file="$PIDFILE" --log-error="$ERRLOG" --user="$RUN_USER" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --skip-name-resolve --skip-log-bin \
