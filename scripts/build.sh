@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/.
+# Configures and builds into build/ (another folder with DESK_BUILD_DIR):
+#   scripts/build.sh                 everything: the programs, the tests and the benchmarks
+#   scripts/build.sh --only <target> one target (the demo's program); a folder configured
+#                                    this way first has no tests until the next full build
+# DESK_BUILD_JOBS sets the number of compile jobs (default: every core).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [[ ! -f "$ROOT/build/CMakeCache.txt" ]]; then
-    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+BUILD="${DESK_BUILD_DIR:-$ROOT/build}"
+JOBS="${DESK_BUILD_JOBS:-$(nproc)}"
+configure() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+        -DDESK_BUILD_TESTS="$1" -DDESK_BUILD_BENCH="$1" >/dev/null
+}
+if [[ "${1:-}" == "--only" ]]; then
+    [[ $# -eq 2 ]] || { echo "usage: build.sh [--only <target>]" >&2; exit 2; }
+    [[ -f "$BUILD/CMakeCache.txt" ]] || configure OFF
+    cmake --build "$BUILD" -j"$JOBS" --target "$2"
+    exit 0
 fi
-cmake --build "$ROOT/build" -j"$(nproc)"
+grep -q '^DESK_BUILD_TESTS:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null || configure ON
+cmake --build "$BUILD" -j"$JOBS"

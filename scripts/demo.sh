@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the demo database (kept in .demo/
-# between runs), writes the settings file and the operator notes, and starts a
-# desk client: scripts/demo.sh [deliverable]   (default TandroReg_u3_2024)
-# Without a display the window is served over VNC on port 5900 (Qt's VNC platform).
+# Installs what is missing, builds the one program it starts, starts the demo
+# database (kept in .demo/ between runs), writes the settings file and the
+# operator notes, and starts a desk client:
+#   scripts/demo.sh [deliverable]   (default TandroReg_u3_2024)
+# Without a display the window is drawn on a virtual display that a VNC server
+# serves on localhost:5900 only (DESK_DEMO_VNC_PORT); reach it from another
+# machine through an SSH tunnel.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NAME="${1:-TandroReg_u3_2024}"
@@ -12,7 +15,7 @@ TandroReg_u3_2024 | TandroReg_u1_2024 | TandroReg_2023 | TandroCloud | Tandro | 
 esac
 
 "$ROOT/scripts/deps.sh" --demo
-"$ROOT/scripts/build.sh"
+"$ROOT/scripts/build.sh" --only "$NAME"
 
 DEMO="$ROOT/.demo"
 DATADIR="$DEMO/db"
@@ -28,40 +31,18 @@ if [[ ! -f "$DEMO/loaded" ]]; then
     touch "$DEMO/loaded"
 fi
 
-BIN_DIR="$ROOT/build/bin/$NAME"
+BIN_DIR="${DESK_BUILD_DIR:-$ROOT/build}/bin/$NAME"
 SETTINGS="$BIN_DIR/koneksi.jjk"
+# The demo desk: a counter of the general clinic, a doctor chosen for the
+# display board, calling switched on (scripts/demo-settings.ini).
 if [[ ! -f "$SETTINGS" ]]; then
+    settings="$(<"$ROOT/scripts/demo-settings.ini")"
+    settings="${settings//@HOST@/"127.0.0.1"}"
+    settings="${settings//@PASSWORD@/"$TANDRO_DB_PASSWORD"}"
+    settings="${settings//@DATABASE@/"$DATABASE"}"
+    settings="${settings//@PORT@/"$PORT"}"
     umask 077
-    cat >"$SETTINGS" <<INI
-[db]
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-Port=$PORT
-
-[dbsimpus]
-Port=$PORT
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-
-[umur]
-min=0
-max=5
-lansia=59
-
-[Poli]
-Nama=POLI UMUM
-id=1
-antrian=1
-unitantrian=POLI UMUM
-
-[TV]
-display=Display TV 1
-kodedisplay=1
-INI
+    printf '%s\n' "$settings" >"$SETTINGS"
     umask 022
 fi
 if [[ ! -f "$WORK/noted sederhana.txt" ]]; then
@@ -74,8 +55,33 @@ fi
 
 cd "$WORK"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "demo.sh: no display; the window is served over VNC at localhost:5900 (connect a VNC viewer)"
-    export QT_QPA_PLATFORM="vnc:size=1366x768:port=5900"
+    VNC_PORT="${DESK_DEMO_VNC_PORT:-5900}"
+    XVFB_PID="" VNC_PID=""
+    stop_display() {
+        [[ -n "$VNC_PID" ]] && kill "$VNC_PID" 2>/dev/null
+        [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
+        return 0
+    }
+    trap stop_display EXIT
+    # Xvfb picks a free display number and writes it to the descriptor given.
+    DISPLAY_FILE="$DEMO/display"
+    : >"$DISPLAY_FILE"
+    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for ((i = 0; i < 150; i++)); do
+        [[ -s "$DISPLAY_FILE" ]] && break
+        sleep 0.1
+    done
+    NUMBER="$(tr -dc '0-9' <"$DISPLAY_FILE")"
+    [[ -n "$NUMBER" ]] || { echo "demo.sh: the virtual display did not start" >&2; exit 1; }
+    export DISPLAY=":$NUMBER"
+    x11vnc -display "$DISPLAY" -localhost -rfbport "$VNC_PORT" -nopw -forever -shared -quiet \
+        >/dev/null 2>&1 &
+    VNC_PID=$!
+    echo "demo.sh: no display; the window is served over VNC at localhost:$VNC_PORT only (connect a VNC viewer there)"
+    echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: scripts/mariadb.sh stop $DATADIR)"
+    "$BIN_DIR/$NAME"
+    exit $?
 fi
 echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: scripts/mariadb.sh stop $DATADIR)"
 exec "$BIN_DIR/$NAME"

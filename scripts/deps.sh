@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need; does
-# nothing when they are all present.
+# Installs the Debian packages that are missing; does nothing when they are all present.
+#   scripts/deps.sh          what the build, the tests and the benchmarks need
+#   scripts/deps.sh --demo   what the demo needs: the build of the program, the
+#                            database server, and a virtual display served over VNC
 set -euo pipefail
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libqt6printsupport6 libgl-dev
-          libmariadb-dev mariadb-server mariadb-client libcurl4-openssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libmariadb-dev mariadb-server mariadb-client libcurl4-openssl-dev)
 if [[ "${1:-}" == "--demo" ]]; then
-    PACKAGES+=(xvfb x11vnc)
+    PACKAGES+=(qt6-qpa-plugins xvfb x11vnc)
+else
+    PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,6 +9,8 @@
 # account is root with the password from TANDRO_DB_PASSWORD (default "tandro"); over
 # the socket root needs no password (the socket lives in the private data folder).
 # The server is tuned for speed, not durability: never point it at data you keep.
+# Commits survive a killed server process (the tests and the fault benchmark kill
+# it), not a crash of the machine.
 set -euo pipefail
 
 SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -116,10 +118,15 @@ show_log_tail() {
 }
 
 initialise() {
-    local log="$DATADIR/install-db.log"
+    local log="$DATADIR/install-db.log" tmp status=0
     note "initialising $DATADIR"
-    if ! "$INSTALL_DB" --no-defaults --datadir="$DATADIR" --user="$RUN_USER" \
-        --auth-root-authentication-method=normal --skip-test-db >"$log" 2>&1; then
+    # A private temporary folder: bootstraps running at the same time would
+    # otherwise clash on the names of their temporary tables.
+    tmp="$(mktemp -d "${TMPDIR:-/tmp}/mariadb-install.XXXXXX")"
+    "$INSTALL_DB" --no-defaults --datadir="$DATADIR" --user="$RUN_USER" --tmpdir="$tmp" \
+        --auth-root-authentication-method=normal --skip-test-db >"$log" 2>&1 || status=$?
+    rm -rf -- "$tmp"
+    if ((status != 0)); then
         tail -n 20 "$log" >&2
         die "mariadb-install-db failed (full log: $log)"
     fi
@@ -165,13 +172,17 @@ cmd_start() {
     [[ -d "$DATADIR/mysql" ]] || initialise
 
     note "starting on 127.0.0.1:$port (data in $DATADIR)"
+    # Temporary files go to a folder of this server's own: servers of other
+    # process namespaces could otherwise pick the same names in one /tmp.
+    mkdir -p "$DATADIR/tmp"
     # setsid: the server outlives the shell that started it.
     setsid "$MARIADBD" --no-defaults \
         --datadir="$DATADIR" --port="$port" --bind-address=127.0.0.1 \
+        --tmpdir="$DATADIR/tmp" --ignore-db-dirs=tmp \
         --socket="$SOCK" --pid-file="$PIDFILE" --log-error="$ERRLOG" --user="$RUN_USER" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --skip-name-resolve --skip-log-bin \
-        --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+        --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
         --innodb-buffer-pool-size=256M \
         </dev/null >/dev/null 2>&1 &
     local launcher=$!

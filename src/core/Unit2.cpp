@@ -247,6 +247,7 @@ void TForm2::connectLocalAndGateway() {
     const QString tokenProblem = WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
     if (!tokenProblem.isEmpty())
         dialogs().message(tokenProblem, MsgKind::Warning, platform::Ok);
+    WSConnection1->LoadTimeoutSettings(platform::IniFile(s.path()));
 
     const auto inform = [this](const QString& text) {
         dialogs().message(text, MsgKind::Information, platform::Ok);

@@ -85,6 +85,20 @@ QString TWSConnection::LoadTokenSetting(const platform::IniFile& settings) {
     }
 }
 
+void TWSConnection::LoadTimeoutSettings(const platform::IniFile& settings) {
+    const auto seconds = [&](const char* key, int fallback) {
+        bool ok = false;
+        const int value =
+            settings.readString(QString::fromLatin1(TokenSettingSection), QString::fromLatin1(key), QString())
+                .trimmed()
+                .toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    FHTTP->connectTimeoutSeconds =
+        seconds(ConnectTimeoutSettingKey, platform::HttpPost::DefaultConnectTimeoutSeconds);
+    FHTTP->timeoutSeconds = seconds(TimeoutSettingKey, platform::HttpPost::DefaultTimeoutSeconds);
+}
+
 bool TWSConnection::Connect() {
     ClearRequest();
     m_exchange.AddMember(QStringLiteral("connect"), QStringLiteral("true"));

@@ -39,6 +39,10 @@ inline constexpr int DefaultToken = 37;
 // Where the settings file may override it: [dbsimpus] token.
 inline constexpr char TokenSettingSection[] = "dbsimpus";
 inline constexpr char TokenSettingKey[] = "token";
+// Seconds a post may take to connect and in all: [dbsimpus] wsconnecttimeout
+// and wstimeout; missing, empty or not a whole number above 0: the defaults.
+inline constexpr char ConnectTimeoutSettingKey[] = "wsconnecttimeout";
+inline constexpr char TimeoutSettingKey[] = "wstimeout";
 
 namespace detail {
 
@@ -110,6 +114,8 @@ public:
     // when absent. A value that is no number or lies outside 1..100 gives
     // DefaultToken and a message that says so (empty when the value was taken).
     [[nodiscard]] QString LoadTokenSetting(const platform::IniFile& settings);
+    // Takes the time-outs of the HTTP client from the same section.
+    void LoadTimeoutSettings(const platform::IniFile& settings);
 
     // False until the first accepted connect; then True for the component's life.
     bool Connected() const { return m_connected; }

@@ -1,10 +1,20 @@
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <stdexcept>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -16,8 +26,17 @@ QString env(const char* name, const QString& fallback) {
 }
 
 std::atomic<int> counter{0};
+const ServerAddress* serverInUse = nullptr;
 
 } // namespace
+
+DatabasesOn::DatabasesOn(const ServerAddress& server) : m_previous(serverInUse) {
+    serverInUse = &server;
+}
+
+DatabasesOn::~DatabasesOn() {
+    serverInUse = m_previous;
+}
 
 ServerAddress ServerAddress::fromEnvironment() {
     ServerAddress a;
@@ -29,7 +48,9 @@ ServerAddress ServerAddress::fromEnvironment() {
     return a;
 }
 
-TestDatabase::TestDatabase() : m_server(ServerAddress::fromEnvironment()) {
+TestDatabase::TestDatabase() : TestDatabase(serverInUse ? *serverInUse : ServerAddress::fromEnvironment()) {}
+
+TestDatabase::TestDatabase(const ServerAddress& server) : m_server(server) {
     m_name = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     m_admin.hostName = m_server.host;
     m_admin.port = m_server.port;
@@ -49,6 +70,7 @@ TestDatabase::TestDatabase() : m_server(ServerAddress::fromEnvironment()) {
     for (const auto& row : tables.rows)
         m_admin.execute(QStringLiteral("CREATE TABLE `%1`.`%2` LIKE `%3`.`%2`").arg(m_name, row[0], tpl));
     m_admin.execute(QStringLiteral("USE `%1`").arg(m_name));
+    m_admin.database = m_name;
     const platform::ResultSet routines = m_admin.execute(
         QStringLiteral("SELECT routine_name, routine_type FROM information_schema.routines WHERE "
                        "routine_schema='%1'")
@@ -66,17 +88,29 @@ TestDatabase::TestDatabase() : m_server(ServerAddress::fromEnvironment()) {
 
 TestDatabase::~TestDatabase() {
     try {
-        m_admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
+        run(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
     } catch (...) {
     }
 }
 
+// The test's own arranging and checking survives a restart of its server: a
+// statement that met a lost session runs once more on a new one.
+platform::ResultSet TestDatabase::run(const QString& sql) {
+    try {
+        return m_admin.execute(sql);
+    } catch (const platform::DatabaseError& e) {
+        if (!platform::isConnectionLoss(e.code()))
+            throw;
+    }
+    return m_admin.execute(sql);
+}
+
 void TestDatabase::exec(const QString& sql) {
-    m_admin.execute(sql);
+    run(sql);
 }
 
 QString TestDatabase::scalar(const QString& sql) {
-    const platform::ResultSet r = m_admin.execute(sql);
+    const platform::ResultSet r = run(sql);
     if (r.rows.empty() || r.rows[0].empty())
         return QString();
     return r.rows[0][0];
@@ -84,7 +118,7 @@ QString TestDatabase::scalar(const QString& sql) {
 
 QStringList TestDatabase::rows(const QString& sql) {
     QStringList out;
-    for (const auto& row : m_admin.execute(sql).rows)
+    for (const auto& row : run(sql).rows)
         out << QStringList(row.begin(), row.end()).join(u'|');
     return out;
 }
@@ -107,6 +141,99 @@ void TestDatabase::loadDemo() {
     if (client.exitCode() != 0)
         throw std::runtime_error("loading db/demo.sql failed: " +
                                  client.readAllStandardError().toStdString());
+}
+
+namespace {
+
+const QString kServerScript = QStringLiteral(DESK_SOURCE_DIR "/scripts/mariadb.sh");
+
+// Claims the first spare port nobody else holds; the lock goes with the process.
+int claimSparePort(const QStringList& ports, int& lockFd) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300000) {
+        for (const QString& text : ports) {
+            const QByteArray path = QByteArrayLiteral("/tmp/desk-spare-port-") + text.toLatin1() + ".lock";
+            const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lockFd = fd;
+                return text.toInt();
+            }
+            ::close(fd);
+        }
+        QThread::msleep(200);
+    }
+    throw std::runtime_error("no spare test port of DESK_TEST_SPARE_PORTS came free");
+}
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free local port for a test server");
+    return probe.serverPort();
+}
+
+} // namespace
+
+RestartableServer::RestartableServer() {
+    const ServerAddress shared = ServerAddress::fromEnvironment();
+    m_address = shared;
+    const QStringList spare = env("DESK_TEST_SPARE_PORTS", QString())
+                                  .split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+    m_address.port = spare.isEmpty() ? freePort() : claimSparePort(spare, m_lockFd);
+    QByteArray dir = QByteArrayLiteral("/tmp/desk-restart.XXXXXX");
+    if (!::mkdtemp(dir.data()))
+        throw std::runtime_error("cannot make a data folder for a test server");
+    m_dataDir = QString::fromLocal8Bit(dir);
+    run({QStringLiteral("start"), m_dataDir, QString::number(m_address.port)});
+    run({QStringLiteral("load"), m_dataDir, QString::number(m_address.port), m_address.templateDatabase});
+}
+
+RestartableServer::~RestartableServer() {
+    try {
+        stop();
+    } catch (...) {
+    }
+    QDir(m_dataDir).removeRecursively();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+ServerAddress RestartableServer::address() const {
+    return m_address;
+}
+
+void RestartableServer::run(const QStringList& arguments) {
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDRO_DB_PASSWORD"), m_address.password);
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), QStringList{kServerScript} + arguments);
+    if (!script.waitForFinished(120000) || script.exitCode() != 0)
+        throw std::runtime_error("mariadb.sh " + arguments.join(u' ').toStdString() +
+                                 " failed: " + script.readAll().toStdString());
+}
+
+void RestartableServer::kill() {
+    QFile pidFile(m_dataDir + QStringLiteral("/mysqld.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the test server has no pid file");
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+        throw std::runtime_error("cannot kill the test server");
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(20);
+}
+
+void RestartableServer::stop() {
+    run({QStringLiteral("stop"), m_dataDir});
+}
+
+void RestartableServer::start() {
+    run({QStringLiteral("start"), m_dataDir, QString::number(m_address.port)});
 }
 
 } // namespace testing_support

@@ -17,16 +17,61 @@ struct ServerAddress {
     static ServerAddress fromEnvironment();
 };
 
+// A MariaDB server of the test's own, which the test stops and starts again
+// while a desk is working; it holds the template database like the shared
+// test server. Its port is the first free one of DESK_TEST_SPARE_PORTS
+// ("3442 3443", claimed with a lock file while the server lives), or one the
+// system hands out when that variable is not set.
+class RestartableServer {
+public:
+    RestartableServer();
+    ~RestartableServer();
+    RestartableServer(const RestartableServer&) = delete;
+    RestartableServer& operator=(const RestartableServer&) = delete;
+
+    ServerAddress address() const;
+    // Ends the server the hard way (SIGKILL), as a crash or a power cut does.
+    void kill();
+    // Shuts the server down in order.
+    void stop();
+    // Starts it again on the same port with the same data.
+    void start();
+
+private:
+    void run(const QStringList& arguments);
+
+    ServerAddress m_address;
+    QString m_dataDir;
+    int m_lockFd = -1;
+};
+
+// While one lives, every TestDatabase made with the default constructor (the
+// one of a fixture, for instance) is made on the given server instead of the
+// shared one.
+class DatabasesOn {
+public:
+    explicit DatabasesOn(const ServerAddress& server);
+    ~DatabasesOn();
+    DatabasesOn(const DatabasesOn&) = delete;
+    DatabasesOn& operator=(const DatabasesOn&) = delete;
+
+private:
+    const ServerAddress* m_previous;
+};
+
 // A fresh database for one test, copied from the template database that the
 // test script loads from db/schema.sql and db/procedures.sql; dropped at the end.
 class TestDatabase {
 public:
     TestDatabase();
+    // On another server than the shared one (a RestartableServer).
+    explicit TestDatabase(const ServerAddress& server);
     ~TestDatabase();
 
     const ServerAddress& server() const { return m_server; }
     const QString& name() const { return m_name; }
-    // A connection of the test's own, for arranging rows and checking them.
+    // A connection of the test's own, for arranging rows and checking them;
+    // after a restart of the server its helpers below open a new session.
     platform::Connection& admin() { return m_admin; }
 
     void exec(const QString& sql);
@@ -38,6 +83,8 @@ public:
     void loadDemo();
 
 private:
+    platform::ResultSet run(const QString& sql);
+
     ServerAddress m_server;
     QString m_name;
     platform::Connection m_admin;

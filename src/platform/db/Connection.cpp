@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 namespace platform {
@@ -16,6 +17,10 @@ QString serverError(st_mysql* handle) {
 }
 
 } // namespace
+
+bool isConnectionLoss(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED;
+}
 
 int toInt(const QString& text) {
     bool ok = false;
@@ -102,6 +107,7 @@ void Connection::connect() {
         throw DatabaseError(text);
     }
     m_handle = handle;
+    ++m_session;
     emit connectedChanged(true);
 }
 
@@ -114,8 +120,34 @@ void Connection::disconnect() {
 }
 
 void Connection::ensureConnected() {
-    if (!m_handle)
-        connect();
+    if (m_handle)
+        return;
+    if (m_holds > 0)
+        throw lostSessionError();
+    connect();
+}
+
+DatabaseError Connection::lostSessionError() const {
+    if (m_lossText.isEmpty())
+        return DatabaseError(
+            QStringLiteral("SQL Error: the session of an open transaction or lock has ended"));
+    return DatabaseError(m_lossText, m_lossCode);
+}
+
+void Connection::fail() {
+    const QString text = serverError(m_handle);
+    const unsigned code = mysql_errno(m_handle);
+    if (isConnectionLoss(code))
+        dropLostSession(text, code);
+    throw DatabaseError(text, code);
+}
+
+// The client library never reconnects by itself; closing the handle makes the
+// next statement open a new session with the full session setup.
+void Connection::dropLostSession(const QString& text, unsigned code) {
+    m_lossText = text;
+    m_lossCode = code;
+    disconnect();
 }
 
 ResultSet Connection::execute(const QString& sql) {
@@ -123,7 +155,7 @@ ResultSet Connection::execute(const QString& sql) {
     ++m_statements;
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+        fail();
 
     ResultSet result;
     bool first = true;
@@ -150,7 +182,7 @@ ResultSet Connection::execute(const QString& sql) {
             }
             mysql_free_result(res);
         } else if (mysql_field_count(m_handle) != 0) {
-            throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+            fail();
         } else if (first) {
             result.affectedRows = mysql_affected_rows(m_handle);
             result.insertId = mysql_insert_id(m_handle);
@@ -158,7 +190,7 @@ ResultSet Connection::execute(const QString& sql) {
         first = false;
         const int next = mysql_next_result(m_handle);
         if (next > 0)
-            throw DatabaseError(serverError(m_handle), mysql_errno(m_handle));
+            fail();
         if (next < 0)
             break;
     } while (true);
@@ -167,10 +199,16 @@ ResultSet Connection::execute(const QString& sql) {
 
 Transaction::Transaction(Connection& connection) : m_connection(connection), m_open(true) {
     m_connection.execute(QStringLiteral("START TRANSACTION"));
+    m_session = m_connection.session();
+    m_connection.holdSession();
 }
 
 Transaction::~Transaction() {
-    if (!m_open || !m_connection.connected())
+    if (!m_open)
+        return;
+    finish();
+    // A lost session has rolled the transaction back on the server already.
+    if (!m_connection.connected() || m_connection.session() != m_session)
         return;
     try {
         m_connection.execute(QStringLiteral("ROLLBACK"));
@@ -178,9 +216,22 @@ Transaction::~Transaction() {
     }
 }
 
-void Transaction::commit() {
-    m_connection.execute(QStringLiteral("COMMIT"));
+void Transaction::finish() {
+    if (!m_open)
+        return;
     m_open = false;
+    m_connection.releaseSession();
+}
+
+void Transaction::commit() {
+    if (!m_open)
+        return;
+    if (!m_connection.connected() || m_connection.session() != m_session) {
+        finish();
+        throw m_connection.lostSessionError();
+    }
+    m_connection.execute(QStringLiteral("COMMIT"));
+    finish();
 }
 
 QString Connection::escape(const QString& value) const {

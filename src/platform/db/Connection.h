@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DatabaseError.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,10 +45,26 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return m_handle != nullptr; }
+    // Opens the connection when it is closed, unless a transaction or named
+    // lock of a lost session is still alive (then the loss is raised again).
     void ensureConnected();
 
-    // Runs one statement; opens the connection first when it is closed.
+    // Runs one statement; opens the connection first when it is closed. A
+    // statement that fails because the link to the server was lost throws
+    // like any other and leaves the connection closed, so that the next
+    // statement opens a new session; the failed one is never run again.
     ResultSet execute(const QString& sql);
+
+    // Counts the sessions opened so far; a transaction or named lock belongs
+    // to the session in which it began.
+    int session() const { return m_session; }
+    // A transaction or named lock of the current session holds it: while
+    // one is held, a lost session is not replaced by a new one.
+    void holdSession() { ++m_holds; }
+    void releaseSession() { --m_holds; }
+    // The error that ended the last lost session (what a statement of a
+    // transaction or lock of that session raises).
+    DatabaseError lostSessionError() const;
 
     // Escapes a value for use inside quotes of a statement on this connection.
     QString escape(const QString& value) const;
@@ -58,12 +76,24 @@ signals:
     void connectedChanged(bool connected);
 
 private:
+    [[noreturn]] void fail();
+    void dropLostSession(const QString& text, unsigned code);
+
     st_mysql* m_handle = nullptr;
     int m_statements = 0;
+    int m_session = 0;
+    int m_holds = 0;
+    QString m_lossText;
+    unsigned m_lossCode = 0;
 };
 
+// The client library's codes for a link to the server that is gone.
+bool isConnectionLoss(unsigned code);
+
 // Groups the statements run while it lives into one transaction: committed
-// by commit(), rolled back when it goes out of scope without a commit.
+// by commit(), rolled back when it goes out of scope without a commit. When
+// its session is lost, commit() fails and no later statement runs on the
+// connection until the transaction has gone out of scope.
 class Transaction {
 public:
     explicit Transaction(Connection& connection);
@@ -73,7 +103,10 @@ public:
     void commit();
 
 private:
+    void finish();
+
     Connection& m_connection;
+    int m_session = 0;
     bool m_open;
 };
 

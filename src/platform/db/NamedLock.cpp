@@ -15,6 +15,10 @@ NamedLock::NamedLock(Connection& connection, const QString& purpose, const QStri
         return;
     m_name = result.rows.front()[0];
     m_held = result.rows.front()[1] == QStringLiteral("1");
+    if (m_held) {
+        m_session = m_connection.session();
+        m_connection.holdSession();
+    }
 }
 
 NamedLock::~NamedLock() {
@@ -29,7 +33,9 @@ void NamedLock::release() {
     if (!m_held)
         return;
     m_held = false;
-    if (!m_connection.connected())
+    m_connection.releaseSession();
+    // The server gave the lock back when the session that took it ended.
+    if (!m_connection.connected() || m_connection.session() != m_session)
         return;
     m_connection.execute(sqlText(m_connection, QStringLiteral("SELECT RELEASE_LOCK(\"%1\")"), {m_name}));
 }

@@ -9,7 +9,8 @@ namespace platform {
 // A server-wide named lock (GET_LOCK) held by this connection's session for
 // the life of the object. The name is made of a purpose, a key and a hash of
 // the current database, cut to the server's 64 characters. Never hold one
-// while a message box waits for a person.
+// while a message box waits for a person. A lock whose session was lost is
+// gone: releasing it then does nothing on the new session.
 class NamedLock {
 public:
     // Waits up to timeoutSeconds; acquired() tells whether the lock was got.
@@ -27,6 +28,7 @@ public:
 private:
     Connection& m_connection;
     QString m_name;
+    int m_session = 0;
     bool m_held = false;
 };
 

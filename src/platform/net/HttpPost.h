@@ -28,6 +28,14 @@ public:
     // URL schemes the client will use, comma separated (libcurl's names).
     QByteArray allowedSchemes = QByteArrayLiteral("http");
 
+    // A post gives up after these many seconds: to get a connection, and in
+    // all (a peer that accepts and never answers). Giving up is a transport
+    // failure like any other; the caller's window is blocked meanwhile.
+    static constexpr int DefaultConnectTimeoutSeconds = 5;
+    static constexpr int DefaultTimeoutSeconds = 20;
+    int connectTimeoutSeconds = DefaultConnectTimeoutSeconds;
+    int timeoutSeconds = DefaultTimeoutSeconds;
+
     // Posts the body with the given content type and returns the reply body.
     QByteArray post(const QString& url, const QByteArray& body, const QByteArray& contentType);
 
