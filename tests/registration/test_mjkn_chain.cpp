@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditionCase{"cloud", Deliverable::TandroCloud, "1", "1", "", "", false},
                       EditionCase{"machine", Deliverable::Kelvasi_u1_2024, "11", "2", "1", "M-JKN", true}));
 
-TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsAfterTheBookingCopy) {
+TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsWithNothingWritten) {
     MjknInboxFields fields = booking(QStringLiteral("777"));
     const MjknChainEnd end = chain(Deliverable::Kelvasi_u1_2024).run(fields);
 
@@ -213,8 +213,8 @@ TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsAfterTheBookingCopy) {
     EXPECT_EQ(fields.edt_kodepoliinbox, QString());
     EXPECT_EQ(fields.numbers.lbl_polisakit, QString());
     EXPECT_TRUE(queueRows().isEmpty());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien WHERE pesan='BPJS'")),
-              QStringLiteral("1"));
+    // Not registered: not even the booking copy stays.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
     expectLockFree();
@@ -251,8 +251,7 @@ TEST_F(MjknChainTest, FailingRowLeavesNoHalfRegistrationAndTheBookingPending) {
     }
     EXPECT_TRUE(queueRows().isEmpty());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")), QStringLiteral("0"));
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT flag, no_apm FROM finger_online_pasien")),
-              QStringList({QStringLiteral("Belum|-")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
     expectLockFree();
@@ -354,7 +353,7 @@ TEST_F(MjknChainTest, FailedProcedureIsReportedAndLeavesTheBookingPending) {
         << end.message.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT flag FROM finger_online_pasien")), QStringLiteral("Belum"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")), QStringLiteral("0"));
     expectLockFree();
 }

@@ -400,7 +400,9 @@ TEST_F(RegistrationFormsTest, InboxLeavesAFailedChainToTheErrorReport) {
     fillPatient(form, QStringLiteral("poli umum"));
     save(form);
     EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("visit refused")));
-    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
+    // The save is one transaction: no queue row and no booking copy stay.
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("0"));
     EXPECT_TRUE(app->Frm_daftar_pasien->lbl_loket.isEmpty());
     EXPECT_EQ(form.modalResult(), platform::mrOk);
 }
