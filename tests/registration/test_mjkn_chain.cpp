@@ -257,6 +257,49 @@ TEST_F(MjknChainTest, FailingRowLeavesNoHalfRegistrationAndTheBookingPending) {
     expectLockFree();
 }
 
+TEST_F(MjknChainTest, AStepThatFailsLeavesNothingAndTheRetryWritesOneCopy) {
+    struct Case {
+        const char* name;
+        QString table;
+        QString event;
+        QString condition;
+    };
+    const std::vector<Case> cases = {
+        {"booking copy", "finger_online_pasien", "INSERT", "1"},
+        {"desk row", "finger_unit", "INSERT", "NEW.UnitID='Pendaftaran'"},
+        {"booking mark", "finger_online", "UPDATE", "1"},
+        {"mark of the copy", "finger_online_pasien", "UPDATE", "1"},
+        {"log row", "finger_laporan", "INSERT", "1"},
+        {"clinic row", "finger_unit", "INSERT", "NEW.UnitID='POLI UMUM'"},
+        {"pharmacy row", "finger_unit", "INSERT", "NEW.UnitID='Obat'"},
+        {"cashier row", "finger_unit", "INSERT", "NEW.UnitID='Kasir'"},
+    };
+    const auto written = [this] {
+        return QStringList{
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")),
+            QString::number(queueRows().size()),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'"))};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM finger_online_pasien"));
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE NoPasien<>''"));
+        db.exec(QStringLiteral("DELETE FROM finger_laporan"));
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='Belum', no_apm=''"));
+        registration_tests::refuseStep(db, c.event, c.table, c.condition);
+        MjknInboxFields fields = booking();
+        EXPECT_THROW(chain(Deliverable::Kelvasi_u1_2024).run(fields), platform::DatabaseError);
+        EXPECT_EQ(written(), QStringList({"0", "0", "0", "0"}));
+        expectLockFree();
+
+        db.exec(QStringLiteral("DROP TRIGGER refuse_step"));
+        MjknInboxFields retry = booking();
+        EXPECT_TRUE(chain(Deliverable::Kelvasi_u1_2024).run(retry).completed);
+        EXPECT_EQ(written(), QStringList({"1", "4", "1", "1"}));
+    }
+}
+
 TEST_F(MjknChainTest, ValuesAreStoredAsGivenAndCannotWidenTheBookingUpdate) {
     db.exec(QStringLiteral("INSERT INTO finger_online (no_bpjs, tgl_kunjungan, poli, status, flag) VALUES "
                            "('0005555','2024-09-20','POLI UMUM','1','Belum')"));
