@@ -517,6 +517,12 @@ TEST_F(RegistrationFormsTest, AStepThatFailsLeavesNothingOfTheSaveAndTheRetryWri
         fillPatient(form, c.clinic, true);
         save(form);
         EXPECT_EQ(savedRows(db), nothing);
+        // Reported after the save had ended: no transaction and no lock is left open.
+        EXPECT_EQ(app->connection()
+                      .execute(QStringLiteral("SELECT @@in_transaction AS t"))
+                      .firstValue(QStringLiteral("t")),
+                  QStringLiteral("0"));
+        EXPECT_NO_THROW(registration::NumberingLock(*registration_tests::connectTo(db), kDay, 0));
 
         db.exec(QStringLiteral("DROP TRIGGER refuse_step"));
         RegistrationForm& retry = open(c.deliverable, c.which);
