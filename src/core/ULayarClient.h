@@ -227,15 +227,17 @@ public:
     void takeBookingRow(const platform::ResultSet& row);
     void Timer2Timer();
     void timer_bpjsTimer();
-    void Button15Click();                // today: duplicate check and registration
-    void Button16Click();                // tomorrow: duplicate check and registration
-    void Button17Click();                // log a booking whose card is already queued today
-    void Button12Click();                // patient by card
-    void btn_bpjsClick();                // booking inbox hand-over and its chain
-    void Button13Click();                // queue data of the new entry
-    void Button14Click();                // visit registration hand-over
-    void registerBooking();              // Button12, btn_bpjs, then Button13 and Button14 once registered
-    void takeOneBooking(QString& taken); // the cycle's body; taken: the booking's id
+    void Button15Click(); // today: duplicate check and registration
+    void Button16Click(); // tomorrow: duplicate check and registration
+    void Button17Click(); // log a booking whose card is already queued today
+    void Button12Click(); // patient by card
+    void btn_bpjsClick(); // booking inbox hand-over and its chain
+    void Button13Click(); // queue data of the new entry
+    void Button14Click(); // visit registration hand-over
+    // Button12, btn_bpjs, then Button13 and Button14 once the chain registered the booking.
+    void registerBooking();
+    // The cycle's body; taken: the id of the booking it took.
+    void takeOneBooking(QString& taken);
     // A check-in cycle is running; timers fire inside its message boxes and modal form.
     bool checkInCycleOpen = false;
     // Bookings (finger_online.id) the check-in took in this run: none is taken
