@@ -11,9 +11,9 @@
 # The executable defaults to build/bin/Kelvasi_u1_2024/Kelvasi_u1_2024. It runs
 # from a copy in a temporary folder (its settings file lies beside it), with a
 # private temporary folder so that its single-instance guard meets no other run.
-# The program greets with a message box that waits for a person before the
-# check-in starts; build/bench/bench_kiosk is the same program with every
-# message box confirmed at once (its messages are printed).
+# A message box of the program waits for a person and holds the check-in
+# meanwhile; build/bench/bench_kiosk is the same program with every message
+# box confirmed at once (its messages are printed).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 MODE="${1:?mode: idle or checkin}"
