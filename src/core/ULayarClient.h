@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 #include <vector>
 
@@ -233,8 +234,16 @@ public:
     void btn_bpjsClick(); // booking inbox hand-over and its chain
     void Button13Click(); // queue data of the new entry
     void Button14Click(); // visit registration hand-over
+    // Button12, btn_bpjs, then Button13 and Button14 once the chain registered the booking.
+    void registerBooking();
+    // The cycle's body; taken: the id of the booking it took.
+    void takeOneBooking(QString& taken);
     // A check-in cycle is running; timers fire inside its message boxes and modal form.
     bool checkInCycleOpen = false;
+    // Bookings (finger_online.id) the check-in took in this run: none is taken
+    // again until the program restarts, unless its cycle lost the connection.
+    QSet<QString> checkInTaken;
+    bool checkInConnectionLost = false;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();
 

@@ -45,14 +45,36 @@ QDate handOverDate(const platform::Locale& locale, const QString& text) {
     return date;
 }
 
+// The client library's own errors (codes 2000 to 2999): the server could not
+// be reached or the connection was lost, whatever the booking.
+bool connectionLost(const std::exception& e) {
+    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
+    return database && database->code() >= 2000 && database->code() < 3000;
+}
+
 // Runs a guarded step of the check-in: an error shows its kind, the step's
-// words and its text in a plain message, and the cycle goes on.
-template <typename Step> void guarded(platform::Dialogs& dialogs, const QString& words, Step step) {
+// words and its text in a plain message, and the cycle goes on. A lost
+// connection is noted in lost.
+template <typename Step>
+void guarded(platform::Dialogs& dialogs, bool& lost, const QString& words, Step step) {
     try {
         step();
     } catch (const std::exception& e) {
+        lost = lost || connectionLost(e);
         dialogs.showMessage(core::errorClassName(e) + words + core::errorText(e));
     }
+}
+
+// " and a.id not in (...)": the bookings already taken in this run; empty when none.
+QString notTakenCondition(const platform::Connection& c, const QSet<QString>& taken) {
+    if (taken.isEmpty())
+        return QString();
+    QStringList ids(taken.begin(), taken.end());
+    ids.sort();
+    QStringList quoted;
+    for (const QString& id : ids)
+        quoted << u'"' + c.escape(id) + u'"';
+    return QStringLiteral(" and a.id not in (") + quoted.join(u',') + u')';
 }
 
 // Marks a check-in cycle open for as long as it runs.
@@ -134,21 +156,32 @@ void TFLayarClient::buildMachineScreen() {
 
 // ---- the check-in driver ----------------------------------------------------
 
+// Each error of the poll and of a cycle is reported while the check-in
+// still counts as busy: ticks that fire inside its message box take nothing,
+// so an outage shows one box at a time instead of piling them up, and the
+// timers run on as they were once it is closed.
 void TFLayarClient::Timer2Timer() {
-    timer_bpjs->stop();
-    const platform::ResultSet r = app().connection().execute(
-        QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" and "
-                       "a.status=\"2\" ORDER BY  a.tgl_kunjungan limit 1;"));
-    lbl_count_bpjs = r.firstValue(QStringLiteral("hitung"));
-    if (lbl_count_bpjs != QStringLiteral("0")) {
-        Label13->setText(QStringLiteral("Cek Data........"));
-        Timer2->stop();
-        timer_bpjs->start();
-    } else {
-        Label13->setText(QStringLiteral("Tidak Ada Data"));
+    if (checkInCycleOpen)
+        return;
+    const CycleScope scope(checkInCycleOpen);
+    platform::runGuarded(dialogs(), [this] {
         timer_bpjs->stop();
-        lbl_count_bpjs = QStringLiteral("0");
-    }
+        platform::Connection& c = app().connection();
+        const platform::ResultSet r = c.execute(
+            QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" "
+                           "and a.status=\"2\"") +
+            notTakenCondition(c, checkInTaken) + QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;"));
+        lbl_count_bpjs = r.firstValue(QStringLiteral("hitung"));
+        if (lbl_count_bpjs != QStringLiteral("0")) {
+            Label13->setText(QStringLiteral("Cek Data........"));
+            Timer2->stop();
+            timer_bpjs->start();
+        } else {
+            Label13->setText(QStringLiteral("Tidak Ada Data"));
+            timer_bpjs->stop();
+            lbl_count_bpjs = QStringLiteral("0");
+        }
+    });
 }
 
 void TFLayarClient::timer_bpjsTimer() {
@@ -157,20 +190,44 @@ void TFLayarClient::timer_bpjsTimer() {
     if (checkInCycleOpen)
         return;
     const CycleScope scope(checkInCycleOpen);
+    checkInConnectionLost = false;
+    QString taken;
+    platform::runGuarded(dialogs(), [this, &taken] {
+        try {
+            takeOneBooking(taken);
+        } catch (const std::exception& e) {
+            checkInConnectionLost = checkInConnectionLost || connectionLost(e);
+            throw;
+        }
+    });
+    // A booking this cycle could not register is not taken again in this run
+    // (it stays pending for the booking service); one whose cycle lost the
+    // connection is tried again once the server is back.
+    if (checkInConnectionLost)
+        checkInTaken.remove(taken);
+}
+
+void TFLayarClient::takeOneBooking(QString& taken) {
     platform::Connection& c = app().connection();
     Timer2->stop();
     Label13->setText(QStringLiteral("satu"));
 
-    const QString take = QStringLiteral(
-        "SELECT distinct a.id as id,a.no_bpjs as no_bpjs ,a.tgl_sms as tgl_sms ,a.tgl_kunjungan as "
-        "tgl_kunjungan,date_format(a.tgl_kunjungan,\"%Y-%m-%d\") as tgl_kunjungan_setting,a.unit_id as "
-        "unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_online as "
-        "a "
-        "inner join bpjs_polyclinics_puskesmas as b on a.kodedoktermjkn=b.kddoktermjkn WHERE "
-        "a.flag=\"Belum\" "
-        "and a.no_bpjs is not null and a.status=\"2\" ORDER BY  a.tgl_kunjungan limit 1;");
+    const QString take =
+        QStringLiteral(
+            "SELECT distinct a.id as id,a.no_bpjs as no_bpjs ,a.tgl_sms as tgl_sms ,a.tgl_kunjungan as "
+            "tgl_kunjungan,date_format(a.tgl_kunjungan,\"%Y-%m-%d\") as tgl_kunjungan_setting,a.unit_id as "
+            "unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_online "
+            "as "
+            "a "
+            "inner join bpjs_polyclinics_puskesmas as b on a.kodedoktermjkn=b.kddoktermjkn WHERE "
+            "a.flag=\"Belum\" "
+            "and a.no_bpjs is not null and a.status=\"2\"") +
+        notTakenCondition(c, checkInTaken) + QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;");
     const platform::ResultSet booking = c.execute(take);
     platform::writeTraceFile(QStringLiteral("cek pasien daftar jkn.txt"), take);
+    taken = booking.firstValue(QStringLiteral("id"));
+    if (!taken.isEmpty())
+        checkInTaken.insert(taken);
     takeBookingRow(booking);
     Label17 = booking.firstValue(QStringLiteral("tgl_kunjungan_setting"));
 
@@ -231,18 +288,16 @@ void TFLayarClient::Button15Click() {
         platform::writeTraceFile(QStringLiteral("hari ini.txt"), count);
     Label16->setText(found);
     Label15 = found;
-    guarded(dialogs(), QStringLiteral(" error raised, with message Button15 : "), [this, &t] {
-        if (Label15 != QStringLiteral("0")) {
-            if (t.checkInLogsQueuedToday)
-                Button17Click();
-            Timer2->start();
-            return;
-        }
-        Button12Click();
-        btn_bpjsClick();
-        Button13Click();
-        Button14Click();
-    });
+    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message Button15 : "),
+            [this, &t] {
+                if (Label15 != QStringLiteral("0")) {
+                    if (t.checkInLogsQueuedToday)
+                        Button17Click();
+                    Timer2->start();
+                    return;
+                }
+                registerBooking();
+            });
 }
 
 void TFLayarClient::Button16Click() {
@@ -255,33 +310,54 @@ void TFLayarClient::Button16Click() {
     if (!app().traits().checkInTracesTomorrowFirst)
         platform::writeTraceFile(QStringLiteral("besok.txt"), count);
     Label16->setText(found);
-    guarded(dialogs(), QStringLiteral(" error raised, with message Button16 : "), [this] {
-        if (Label16->text() != QStringLiteral("0")) {
-            Timer2->start();
-            return;
-        }
-        Label16->setText(QStringLiteral("1"));
-        Button12Click();
-        btn_bpjsClick();
-        Button13Click();
-        Button14Click();
-    });
+    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message Button16 : "),
+            [this] {
+                if (Label16->text() != QStringLiteral("0")) {
+                    Timer2->start();
+                    return;
+                }
+                Label16->setText(QStringLiteral("1"));
+                registerBooking();
+            });
 }
 
+// The visit is registered only for a booking the inbox's chain has
+// registered (queue rows written, booking marked done): a chain that ended
+// early or failed leaves the booking to the poll, which takes the next one.
+void TFLayarClient::registerBooking() {
+    Button12Click();
+    app().frm_RegInbox->mobileBookingRegistered = false;
+    btn_bpjsClick();
+    if (!app().frm_RegInbox->mobileBookingRegistered) {
+        Timer2->start();
+        return;
+    }
+    Button13Click();
+    Button14Click();
+}
+
+// Logs this booking (its card and visit day), not the first booking of any
+// card that happens to be queued.
 void TFLayarClient::Button17Click() {
-    const QString statement = QStringLiteral(
-        "insert into finger_online_non(no_bpjs,tgl_kunjungan,unit_id,keterangan,no_apm) select "
-        "a.no_bpjs,a.tgl_kunjungan,a.unit_id,\"Reqbpjs-5\",b.Kode_poli from finger_online a left join "
-        "finger_unit b "
-        "on a.no_bpjs=b.NoKartu left join bpjs_polyclinics_puskesmas c on c.kddoktermjkn=a.kodedoktermjkn "
-        "where "
-        "a.tgl_kunjungan=substring(b.TanggalFingger,1,10) and a.unit_id=c.kdPoli_bpjs and "
-        "UnitID=\"pendaftaran\" "
-        "and a.status=\"2\" limit 1; ");
+    platform::Connection& c = app().connection();
+    const QString statement = sqlText(
+        c,
+        QStringLiteral(
+            "insert into finger_online_non(no_bpjs,tgl_kunjungan,unit_id,keterangan,no_apm) select "
+            "a.no_bpjs,a.tgl_kunjungan,a.unit_id,\"Reqbpjs-5\",b.Kode_poli from finger_online a left join "
+            "finger_unit b "
+            "on a.no_bpjs=b.NoKartu left join bpjs_polyclinics_puskesmas c on "
+            "c.kddoktermjkn=a.kodedoktermjkn "
+            "where a.no_bpjs=\"%1\" and a.tgl_kunjungan=\"%2\" and "
+            "a.tgl_kunjungan=substring(b.TanggalFingger,1,10) and a.unit_id=c.kdPoli_bpjs and "
+            "UnitID=\"pendaftaran\" "
+            "and a.status=\"2\" limit 1; "),
+        {lbl_bpjs, Label17});
     platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
     try {
-        app().connection().execute(statement);
-    } catch (const std::exception&) {
+        c.execute(statement);
+    } catch (const std::exception& e) {
+        checkInConnectionLost = checkInConnectionLost || connectionLost(e);
         dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
     }
 }
@@ -326,26 +402,27 @@ void fillRegistrationForm(registration::RegistrationForm& form, const TFLayarCli
 
 void TFLayarClient::btn_bpjsClick() {
     Label13->setText(QStringLiteral("tiga"));
-    guarded(dialogs(), QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
-        platform::Connection& c = app().connection();
-        if (!lbl_bpjs_id.isEmpty()) {
-            fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
-            app().frm_RegInbox->Button9Click();
-            return;
-        }
-        const QString copy = sqlText(
-            c,
-            QStringLiteral(
-                "insert into finger_online_pasien (patient_id,  no_bpjs,  nama,  no_hp,  tgl_sms,  "
-                "tgl_kunjungan,  unit_id,  poli,  status,   antrian,  flag,  no_apm,  angka_antrian,  "
-                "sisa_antrian,  no_antrian_terakhir) SELECT  patient_id,  no_bpjs,  nama,  no_hp,  "
-                "tgl_sms,  tgl_kunjungan,  unit_id,  poli,  status,   antrian,  \"sudah\",  no_apm,  "
-                "angka_antrian,  sisa_antrian,  no_antrian_terakhir FROM finger_online where "
-                "no_bpjs=\"%1\" and status=\"2\" "),
-            {lbl_bpjs});
-        c.execute(copy);
-        platform::writeTraceFile(QStringLiteral("str22btnbpjs.txt"), copy);
-    });
+    guarded(
+        dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
+            platform::Connection& c = app().connection();
+            if (!lbl_bpjs_id.isEmpty()) {
+                fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
+                app().frm_RegInbox->Button9Click();
+                return;
+            }
+            const QString copy = sqlText(
+                c,
+                QStringLiteral(
+                    "insert into finger_online_pasien (patient_id,  no_bpjs,  nama,  no_hp,  tgl_sms,  "
+                    "tgl_kunjungan,  unit_id,  poli,  status,   antrian,  flag,  no_apm,  angka_antrian,  "
+                    "sisa_antrian,  no_antrian_terakhir) SELECT  patient_id,  no_bpjs,  nama,  no_hp,  "
+                    "tgl_sms,  tgl_kunjungan,  unit_id,  poli,  status,   antrian,  \"sudah\",  no_apm,  "
+                    "angka_antrian,  sisa_antrian,  no_antrian_terakhir FROM finger_online where "
+                    "no_bpjs=\"%1\" and status=\"2\" "),
+                {lbl_bpjs});
+            c.execute(copy);
+            platform::writeTraceFile(QStringLiteral("str22btnbpjs.txt"), copy);
+        });
 }
 
 void TFLayarClient::Button13Click() {
@@ -365,8 +442,10 @@ void TFLayarClient::Button13Click() {
                 ",b.kdPoli_bpjs as unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as "
                 "namapoli FROM finger_unit as a inner join bpjs_polyclinics_puskesmas as b on "
                 "a.poli=b.nmPoli inner join finger_online as c on c.kodedoktermjkn=b.kddoktermjkn WHERE "
-                "c.no_bpjs=\"%1\" ORDER BY  a.TanggalFingger limit 1;"),
-        {lbl_bpjs});
+                "c.no_bpjs=\"%1\" and a.nokartu=\"%1\" and substring(a.TanggalFingger,1,10)=\"%2\"") +
+            core::dayPrefixCondition(c, QStringLiteral("a.TanggalFingger"), Label17) +
+            QStringLiteral(" and c.tgl_kunjungan=\"%2\" ORDER BY  a.TanggalFingger limit 1;"),
+        {lbl_bpjs, Label17});
     const platform::ResultSet entry = c.execute(statement);
     platform::writeTraceFile(bookingVisitDate ? QStringLiteral("daftar jkn besok.txt")
                                               : QStringLiteral("Button13.txt"),
@@ -386,7 +465,7 @@ void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
 }
 
 void TFLayarClient::Button14Click() {
-    guarded(dialogs(), QStringLiteral(" nama poli harus persis : "), [this] {
+    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" nama poli harus persis : "), [this] {
         if (lbl_bpjs_id.isEmpty())
             return;
         fillRegistrationForm(*app().frm_RegInputSimpus, *this, app().locale());

@@ -159,17 +159,17 @@ MjknChain::MjknChain(platform::Connection& connection, const core::EditionTraits
     : m_connection(connection), m_traits(traits), m_clock(clock) {}
 
 MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
-    // The booking copy stands on its own, as it does when the chain ends early.
-    copyBooking(fields);
-    mapClinic(fields);
     if (m_traits.mobileChainRowsByProcedure)
         return runWithProcedure(fields);
 
-    // The numbers are read and the rows that take them written under the
-    // day's lock, in one transaction: a failure leaves no half registration
-    // and no booking marked done without its queue rows.
+    // The numbering lock first, then one transaction for the booking copy,
+    // the queue rows, the booking marks and the log row: a failure, or a
+    // clinic that cannot be numbered, leaves nothing of this registration,
+    // not even the copy, so that a later try writes exactly one.
     NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
     platform::Transaction transaction(m_connection);
+    copyBooking(fields);
+    mapClinic(fields);
     const NumberingOutcome outcome = number(lock, fields);
     if (!outcome.kindKnown)
         return {};
@@ -184,9 +184,12 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
 
 MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
     {
-        // The procedure commits the four rows itself; the lock spans the
-        // numbering and the call.
+        // The procedure writes and commits the four rows itself (a
+        // transaction of ours would end when it starts its own); the lock
+        // spans the numbering and the call. The copy, the marks and the log
+        // row follow only when the rows are there.
         NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
+        mapClinic(fields);
         const NumberingOutcome outcome = number(lock, fields);
         if (!outcome.kindKnown)
             return {};
@@ -204,7 +207,7 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
         try {
             m_connection.execute(call);
         } catch (const platform::DatabaseError& error) {
-            // Without queue rows the booking stays pending, so the driver takes it again.
+            // Without queue rows the booking stays pending, and no copy is left.
             MjknChainEnd end;
             end.message = (today ? QStringLiteral("SPinsertFingerUnitJKN skrg tidak jalan: ")
                                  : QStringLiteral("SPinsertFingerUnitJKN besok tidak jalan: ")) +
@@ -213,6 +216,7 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
         }
     }
     platform::Transaction transaction(m_connection);
+    copyBooking(fields);
     markBookingDone(fields);
     logRegistration(fields);
     transaction.commit();

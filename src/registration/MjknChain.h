@@ -28,7 +28,8 @@
 //   }
 //
 // The steps hold no dialog: the numbering lock is released and the rows are
-// committed before run() returns, so the message can wait for a person.
+// committed or rolled back before run() returns, so the message can wait for
+// a person.
 
 #include "registration/QueueNumbering.h"
 
@@ -124,16 +125,16 @@ public:
 
     // The whole chain, from the booking copy to the cashier row. A failing
     // statement, a number that does not convert or a clinic for which no
-    // queue number can be issued throws; the booking copy stays, the queue
-    // rows and booking marks of this registration are all written or none
-    // (where the stored procedure writes the rows, the procedure commits them
-    // and the marks follow only when it succeeded). Ends early (completed
-    // false) when the mapped clinic has no kind "0" or "1".
+    // queue number can be issued throws. The booking copy, queue rows,
+    // booking marks and log row of this registration are all written or none
+    // (where the stored procedure writes the rows, it commits them, and the
+    // copy, marks and log row follow only when it succeeded). Ends early
+    // (completed false, nothing written) when the mapped clinic has no kind
+    // "0" or "1".
     MjknChainEnd run(MjknInboxFields& fields);
 
-    // The steps, in chain order; run() calls them. Called on their own, the
-    // numbering and the row steps belong under one NumberingLock and one
-    // platform::Transaction begun after it.
+    // The steps, in chain order; run() calls them. Called on their own, they
+    // belong under one NumberingLock and one platform::Transaction begun after it.
     void copyBooking(const MjknInboxFields& fields);                             // Button9
     void mapClinic(MjknInboxFields& fields);                                     // Button8
     NumberingOutcome number(const NumberingLock& lock, MjknInboxFields& fields); // Button5

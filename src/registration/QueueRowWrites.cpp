@@ -136,11 +136,15 @@ void QueueRowWrites::writeCashierRow(const QueueRowValues& values) const {
 
 void QueueRowWrites::writeAll(const QueueRowValues& values) const {
     platform::Transaction transaction(m_connection);
+    writeAllInTransaction(values);
+    transaction.commit();
+}
+
+void QueueRowWrites::writeAllInTransaction(const QueueRowValues& values) const {
     writeDeskRow(values);
     writeClinicRow(values);
     writePharmacyRow(values);
     writeCashierRow(values);
-    transaction.commit();
 }
 
 } // namespace registration

@@ -96,6 +96,8 @@ public:
     // or fall together. The caller holds the numbering lock that issued the
     // numbers and has no transaction open.
     void writeAll(const QueueRowValues& values) const;
+    // The same four steps inside the caller's open transaction.
+    void writeAllInTransaction(const QueueRowValues& values) const;
 
     const QueueRowOptions& options() const { return m_options; }
 

@@ -449,57 +449,104 @@ bool RegistrationForm::runChainReported() {
 // The step chain
 
 void RegistrationForm::btn_antrianClick() {
-    const bool laboratory = isLaboratoryClinic(cb_namapoliinbox->currentText());
-    if (!m_profile.registersVisitOnly) {
-        button1Click();
-        if (m_profile.marksInsuredLaboratory && laboratory && insured())
-            dialogs().showMessage(QStringLiteral("2"));
-    }
-
+    const bool numbered = !m_profile.registersVisitOnly;
+    // Whatever waits for a person comes before the save's locks and
+    // transaction: "2" for an insured laboratory visit, then the look-ups and
+    // the age message of the visit steps (they only read).
+    if (numbered && m_profile.marksInsuredLaboratory && isLaboratoryClinic(cb_namapoliinbox->currentText()) &&
+        insured())
+        dialogs().showMessage(QStringLiteral("2"));
     const VisitWrites writes(app().connection(), app().clock());
     const VisitForm form = visitForm();
     const QString ageMessage = writes.readInputs(form, visit);
     if (!ageMessage.isEmpty())
         dialogs().showMessage(ageMessage);
-    visitWritten(form, writes.write(form, visit));
+
+    const SaveOutcome saved = saveInOneTransaction(form, numbered, true);
+    if (saved.rowsWritten)
+        queueRowsCommitted();
+    visitWritten(form, *saved.visit);
 
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
         app().FLayarClient->btn6Click();
 }
 
-void RegistrationForm::button1Click() {
+RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
+                                                                     bool writeVisit) {
     platform::Connection& connection = app().connection();
-    const QDate visitDate = tgl_kunjunganinbox->date();
+    SaveOutcome outcome;
+    // Always the numbering lock before the arrival-order lock, so that two
+    // desks never wait for each other's second lock.
+    std::optional<NumberingLock> numberingLock;
+    if (numbered)
+        takeNumberingLock(numberingLock);
+    const VisitWrites writes(connection, app().clock());
+    QString arrival;
+    std::optional<ArrivalOrderLock> arrivalLock;
+    if (writeVisit) {
+        // The arrival order counts the histories of the server's day.
+        arrival = writes.arrivalTime();
+        arrivalLock.emplace(connection, arrival.left(10), writes.lockTimeoutSeconds);
+    }
+    platform::Transaction transaction(connection);
+    writeBookingCopyInSave();
+    if (numbered)
+        outcome.rowsWritten = numberAndWriteRows(*numberingLock);
+    if (writeVisit)
+        outcome.visit = writes.writeInTransaction(form, visit, arrival);
+    transaction.commit();
+    return outcome;
+}
+
+void RegistrationForm::takeNumberingLock(std::optional<NumberingLock>& lock) {
+    try {
+        lock.emplace(app().connection(), tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")));
+    } catch (const platform::AppError& busy) {
+        throw RegistrationRefused(busy.text());
+    }
+}
+
+void RegistrationForm::button1Click() {
+    bool rowsWritten = false;
     {
         // Numbers are read and their rows inserted under one lock of the day,
         // so that no two desks issue the same number.
         std::optional<NumberingLock> lock;
-        try {
-            lock.emplace(connection, visitDate.toString(QStringLiteral("yyyy-MM-dd")));
-        } catch (const platform::AppError& busy) {
-            throw RegistrationRefused(busy.text());
-        }
-        const QueueNumbering numbering(connection, app().traits(), m_profile.numbering);
-        NumberingInput input;
-        input.visitDate = visitDate;
-        input.birth = QDateTime(tgl_lahirinbox->date(), QTime(0, 0));
-        input.clinic = cb_namapoliinbox->currentText();
-        input.rank = derivedLetterRank();
-        const NumberingOutcome outcome = numbering.number(*lock, input, app().clock(), numbers);
-
-        if (!m_profile.writesQueueRows) {
-            if (outcome.clinicNumberIssued)
-                numbers.lbl_NoUrut = padQueueCode(numbers.lbl_NoUrut);
-            return;
-        }
-        try {
-            requireClinicNumber(outcome, input.clinic);
-        } catch (const platform::AppError& none) {
-            throw RegistrationRefused(none.text());
-        }
-        numbers.lbl_NoUrut = padQueueCode(numbers.lbl_NoUrut);
-        QueueRowWrites(connection, m_profile.rows).writeAll(rowValues());
+        takeNumberingLock(lock);
+        platform::Transaction transaction(app().connection());
+        rowsWritten = numberAndWriteRows(*lock);
+        transaction.commit();
     }
+    if (rowsWritten)
+        queueRowsCommitted();
+}
+
+bool RegistrationForm::numberAndWriteRows(const NumberingLock& lock) {
+    platform::Connection& connection = app().connection();
+    const QueueNumbering numbering(connection, app().traits(), m_profile.numbering);
+    NumberingInput input;
+    input.visitDate = tgl_kunjunganinbox->date();
+    input.birth = QDateTime(tgl_lahirinbox->date(), QTime(0, 0));
+    input.clinic = cb_namapoliinbox->currentText();
+    input.rank = derivedLetterRank();
+    const NumberingOutcome outcome = numbering.number(lock, input, app().clock(), numbers);
+
+    if (!m_profile.writesQueueRows) {
+        if (outcome.clinicNumberIssued)
+            numbers.lbl_NoUrut = padQueueCode(numbers.lbl_NoUrut);
+        return false;
+    }
+    try {
+        requireClinicNumber(outcome, input.clinic);
+    } catch (const platform::AppError& none) {
+        throw RegistrationRefused(none.text());
+    }
+    numbers.lbl_NoUrut = padQueueCode(numbers.lbl_NoUrut);
+    QueueRowWrites(connection, m_profile.rows).writeAllInTransaction(rowValues());
+    return true;
+}
+
+void RegistrationForm::queueRowsCommitted() {
     // The caller screen's re-coding finds the new rows by this code.
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
         app().FLayarClient->lbl1 = numbers.lbl_NoUrut;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace registration {
 
@@ -135,6 +136,23 @@ protected:
     bool runChainReported();
     // Writes the ten remembered choices.
     void rememberChoices();
+
+    // What one save wrote.
+    struct SaveOutcome {
+        bool rowsWritten = false;          // the four queue rows and the booking marks
+        std::optional<WrittenVisit> visit; // the visit and its rows, when asked for
+    };
+    // One save as one transaction: the booking copy (writeBookingCopyInSave),
+    // the numbering with the queue rows, booking marks and log row (numbered),
+    // and the visit with the rows that hang on it (writeVisit). The numbering
+    // lock is taken first, then the visit's arrival-order lock, then the
+    // transaction begins; all end before this returns, so whatever the caller
+    // shows next keeps no other desk waiting. A failure throws and leaves
+    // nothing of the save written.
+    SaveOutcome saveInOneTransaction(const VisitForm& form, bool numbered, bool writeVisit);
+    // Runs inside the save's transaction before any queue row: the inbox
+    // writes its copy of the booking here.
+    virtual void writeBookingCopyInSave() {}
     bool insured() const { return !CheckBox1->isChecked(); }
 
     // ---- machine edition (u_RegInbox.cpp, u_RegInputSimpus.cpp) ----
@@ -164,6 +182,15 @@ private:
     QueueRowValues rowValues() const;
     VisitForm visitForm() const;
     void afterQueueRows();
+    // The numbering lock of the visit date; busy: RegistrationRefused.
+    void takeNumberingLock(std::optional<NumberingLock>& lock);
+    // The numbering and, where the form writes them, the queue rows and
+    // marks, under the lock and inside the caller's transaction. True when
+    // rows were written.
+    bool numberAndWriteRows(const NumberingLock& lock);
+    // After the rows were committed: the caller screen learns the code, the
+    // other forms show the new rows.
+    void queueRowsCommitted();
     void chooseName(QComboBox* list, QLineEdit* id, int which);
 
     RegistrationProfile m_profile;

@@ -24,30 +24,20 @@ QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
 }
 
-// Serialises the arrival order of one day across desks: held
-// from before the registration's transaction starts until it has ended, so
-// that the next desk's history insert sees this one's row.
-// Serialises the arrival order of a day's histories between desks.
-class ArrivalOrderLock {
-public:
-    ArrivalOrderLock(platform::Connection& connection, const QString& date, int timeoutSeconds)
-        : m_lock(connection, QStringLiteral("visit-arrival"), date, timeoutSeconds) {
-        if (!m_lock.acquired())
-            throw platform::DatabaseError(
-                QStringLiteral("Kunjungan tanggal %1 sedang disimpan oleh loket lain, silahkan simpan ulang")
-                    .arg(date));
-    }
-
-private:
-    platform::NamedLock m_lock;
-};
-
 const QString kVisitColumns = QStringLiteral(
     "insert into visits(patient_id,tanggal,poscheck_id,entry_id,nama_kk,nama,work_id,alamat,orchard_id,"
     "village_id,harilahir,bulanlahir,umur,groupage_id,groupvisit_id,typepatient_id,action_id,consignor_id,"
     "sex_id,unit_id,no_kartu,NIK,minggunya,bulannya,tahunnya, kunj_sakit,education_id,gakin");
 
 } // namespace
+
+ArrivalOrderLock::ArrivalOrderLock(platform::Connection& connection, const QString& date, int timeoutSeconds)
+    : m_lock(connection, QStringLiteral("visit-arrival"), date, timeoutSeconds) {
+    if (!m_lock.acquired())
+        throw platform::DatabaseError(
+            QStringLiteral("Kunjungan tanggal %1 sedang disimpan oleh loket lain, silahkan simpan ulang")
+                .arg(date));
+}
 
 bool isLaboratoryClinic(const QString& clinic) {
     return clinic == QStringLiteral("LABORAT") || clinic == QStringLiteral("LAB");
@@ -209,24 +199,34 @@ QString VisitWrites::readInputs(const VisitForm& form, VisitLabels& labels) cons
     return fillAgeLabels(m_clock, form.tgl_lahirinbox, labels.age);
 }
 
+QString VisitWrites::arrivalTime() const {
+    return firstValue(
+        m_connection.execute(QStringLiteral("select date_format(now(), \"%Y-%m-%d %H:%i:%s\") as tanggal")),
+        QStringLiteral("tanggal"));
+}
+
 WrittenVisit VisitWrites::write(const VisitForm& form, const VisitLabels& labels) const {
+    // The arrival order counts the histories of the arrival's day, so it is
+    // read and locked by the server's date rather than the form's.
+    const QString arrival = arrivalTime();
+    // The lock outlives the transaction: the next desk reads the day's
+    // arrival orders only after this registration is committed or undone.
+    const ArrivalOrderLock lock(m_connection, arrival.left(10), lockTimeoutSeconds);
+    platform::Transaction transaction(m_connection);
+    WrittenVisit written = writeInTransaction(form, labels, arrival);
+    transaction.commit();
+    return written;
+}
+
+WrittenVisit VisitWrites::writeInTransaction(const VisitForm& form, const VisitLabels& labels,
+                                             const QString& arrival) const {
     WrittenVisit written;
+    written.arrival = arrival;
     const auto run = [&](VisitStep step, const QString& text) {
         const platform::ResultSet result = m_connection.execute(text);
         written.statements.push_back({step, text});
         return result;
     };
-
-    // The arrival order counts the histories of the arrival's day, so it is
-    // read and locked by the server's date rather than the form's.
-    written.arrival = firstValue(
-        m_connection.execute(QStringLiteral("select date_format(now(), \"%Y-%m-%d %H:%i:%s\") as tanggal")),
-        QStringLiteral("tanggal"));
-
-    // The lock outlives the transaction: the next desk reads the day's
-    // arrival orders only after this registration is committed or undone.
-    const ArrivalOrderLock lock(m_connection, written.arrival.left(10), lockTimeoutSeconds);
-    platform::Transaction transaction(m_connection);
 
     written.visitId = run(VisitStep::Visit, visitInsertStatement(m_connection, form, labels)).insertId;
     if (written.visitId == 0)
@@ -238,8 +238,6 @@ WrittenVisit VisitWrites::write(const VisitForm& form, const VisitLabels& labels
         run(VisitStep::InsuranceRegistration, insuranceRegistrationStatement(m_connection, visitId));
     if (isLaboratoryClinic(form.cb_namapoliinbox))
         run(VisitStep::Laboratory, laboratoryInsertStatement(m_connection, visitId));
-
-    transaction.commit();
     return written;
 }
 

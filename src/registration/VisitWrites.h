@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/NamedLock.h"
 #include "platform/sys/Environment.h"
 #include "registration/PatientAge.h"
 
@@ -119,6 +120,18 @@ struct WrittenVisit {
     QString statement(VisitStep step) const;
 };
 
+// Serialises the arrival order of a day's histories between desks. Take it
+// before the registration's transaction starts and keep it until that has
+// ended, so that the next desk's history insert sees this one's row. Throws
+// platform::DatabaseError when another desk keeps it past the time-out.
+class ArrivalOrderLock {
+public:
+    ArrivalOrderLock(platform::Connection& connection, const QString& date, int timeoutSeconds);
+
+private:
+    platform::NamedLock m_lock;
+};
+
 // The visit steps of a registration form, one implementation for every form.
 class VisitWrites {
 public:
@@ -138,6 +151,14 @@ public:
     // failure throws platform::DatabaseError and leaves nothing written.
     // The caller must not have a transaction open (starting one commits it).
     WrittenVisit write(const VisitForm& form, const VisitLabels& labels) const;
+
+    // The server's time "yyyy-mm-dd hh:mm:ss": the arrival of a visit written now.
+    QString arrivalTime() const;
+    // The inserts of write() inside the caller's open transaction; the caller
+    // holds the ArrivalOrderLock of the arrival's day from before that
+    // transaction began until it has ended.
+    WrittenVisit writeInTransaction(const VisitForm& form, const VisitLabels& labels,
+                                    const QString& arrival) const;
 
     // Seconds write() waits for another desk's arrival-order lock.
     int lockTimeoutSeconds = 10;

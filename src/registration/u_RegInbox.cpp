@@ -38,8 +38,27 @@ void Tfrm_RegInbox::SpeedButton1Click() {
 }
 
 // A failing step is left to the default error report: the booking list then
-// hears nothing and the choices stay as they were.
+// hears nothing and the choices stay as they were. The booking copy is part
+// of the save's transaction, so a refused or failed save leaves none.
 void Tfrm_RegInbox::saveChecked() {
+    TFrm_daftar_pasien* bookings = app().Frm_daftar_pasien;
+    btn_antrianClick();
+    if (bookings) {
+        bookings->lbl_notification = QStringLiteral("1");
+        bookings->lbl_loket = numbers.lbl_NoUrutLoket;
+        bookings->lbl_poli = numbers.lbl_NoUrut;
+        bookings->lbl_tgl_kunjungan = tgl_kunjunganinbox->date().toString(QStringLiteral("dd-MM-yyyy"));
+        bookings->lbl_namapoli = cb_namapoliinbox->currentText();
+        bookings->lbl_namapasien = edt_namapasieninbox->text();
+        bookings->KirimSMS1Click();
+    }
+    closeWith(platform::mrOk);
+    rememberChoices();
+}
+
+// Once the copy is written the form closes when saving returns, whatever the
+// later steps do; a copy that fails keeps the form open.
+void Tfrm_RegInbox::writeBookingCopyInSave() {
     TFrm_daftar_pasien* bookings = app().Frm_daftar_pasien;
     registration::BookingCopy copy;
     copy.patientId = edt_noindexinbox->text();
@@ -55,20 +74,7 @@ void Tfrm_RegInbox::saveChecked() {
                           : insured()                           ? QStringLiteral("test4.sql")
                                                                 : QStringLiteral("test3.sql");
     registration::writeBookingCopy(app().connection(), copy, trace);
-
     closeWith(platform::mrOk);
-    btn_antrianClick();
-    if (bookings) {
-        bookings->lbl_notification = QStringLiteral("1");
-        bookings->lbl_loket = numbers.lbl_NoUrutLoket;
-        bookings->lbl_poli = numbers.lbl_NoUrut;
-        bookings->lbl_tgl_kunjungan = tgl_kunjunganinbox->date().toString(QStringLiteral("dd-MM-yyyy"));
-        bookings->lbl_namapoli = cb_namapoliinbox->currentText();
-        bookings->lbl_namapasien = edt_namapasieninbox->text();
-        bookings->KirimSMS1Click();
-    }
-    closeWith(platform::mrOk);
-    rememberChoices();
 }
 
 registration::MjknInboxFields Tfrm_RegInbox::mobileFields() const {
@@ -100,6 +106,7 @@ void Tfrm_RegInbox::takeMobileFields(const registration::MjknInboxFields& f) {
 }
 
 void Tfrm_RegInbox::Button9Click() {
+    mobileBookingRegistered = false;
     registration::MjknInboxFields fields = mobileFields();
     registration::MjknChain chain(app().connection(), app().traits(), app().clock());
     registration::MjknChainEnd end;
@@ -111,6 +118,7 @@ void Tfrm_RegInbox::Button9Click() {
         throw;
     }
     takeMobileFields(fields);
+    mobileBookingRegistered = end.completed;
     if (!end.message.isEmpty())
         dialogs().showMessage(end.message);
     if (end.completed && app().FLayarClient) {
@@ -170,9 +178,11 @@ void Tfrm_RegInbox::btn_antrianClick() {
     const QString ageMessage = writes.readInputs(form, visit);
     if (!ageMessage.isEmpty())
         dialogs().showMessage(ageMessage);
-    if (traits.machineVisitByProcedure)
+    // The booking copy and the visit with its rows: one transaction.
+    const SaveOutcome saved = saveInOneTransaction(form, false, !traits.machineVisitByProcedure);
+    if (!saved.visit)
         return;
-    const registration::WrittenVisit written = writes.write(form, visit);
+    const registration::WrittenVisit& written = *saved.visit;
     platform::writeTraceFile(insured() ? QStringLiteral("btn_visitbpjs.txt")
                                        : QStringLiteral("testvisit.txt"),
                              written.statement(registration::VisitStep::Visit));

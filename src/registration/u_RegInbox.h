@@ -14,6 +14,9 @@ public:
     void SpeedButton1Click() override;
     // The mobile-booking chain over the fields the check-in driver filled.
     void Button9Click();
+    // The last Button9Click registered its booking: queue rows written and
+    // the booking marked done. The check-in registers a visit only then.
+    bool mobileBookingRegistered = false;
 
     // ---- machine edition: manual path of "Mapping Simpan Simpus" (u_RegInbox.cpp) ----
     // Elsewhere each runs the shared form's handler.
@@ -24,6 +27,7 @@ public:
 
 protected:
     void saveChecked() override;
+    void writeBookingCopyInSave() override;
 
 private:
     registration::MjknInboxFields mobileFields() const;

@@ -93,6 +93,22 @@ void Tfrm_RegInputSimpus::FormShow() {
     }
     edt_kodepoliinbox->setText(unit.firstValue(QStringLiteral("id")));
 
+    // The visit kind of that clinic, as a desk chooses it: a healthy-visit
+    // clinic (its mapping's kind "0") gets a healthy visit, so the clinic
+    // choice of saving finds it and the visit carries its unit.
+    const bool healthy = connection
+                             .execute(platform::sqlText(
+                                 connection,
+                                 QStringLiteral("select polisakit from bpjs_polyclinics_puskesmas where "
+                                                "kdPoliAntrian=\"%1\" and aktif=\"1\" limit 1"),
+                                 {edt_kodepoliinbox->text()}))
+                             .firstValue(QStringLiteral("polisakit")) == QStringLiteral("0");
+    {
+        const QSignalBlocker blocker(cb_jeniskunjungan);
+        cb_jeniskunjungan->setCurrentIndex(healthy ? 1 : 0);
+    }
+    edt_jeniskunjungan->setText(healthy ? QStringLiteral("0") : QStringLiteral("1"));
+
     // Its insurer's clinic, by the exact queue clinic id.
     edt_polibpjs->setText(connection
                               .execute(platform::sqlText(

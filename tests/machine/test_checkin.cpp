@@ -259,24 +259,23 @@ TEST_F(CheckIn, TickInsideAnOpenCycleTakesNoBooking) {
     EXPECT_FALSE(s.checkInCycleOpen);
 }
 
-TEST_F(CheckIn, FailingHandOverIsReportedAndTheCycleGoesOn) {
-    // A patient without a birth date: neither form can take the date.
+TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
+    // A patient without a birth date: the inbox cannot take the date.
     db.exec(QStringLiteral("update patients set tgl_lahir=null"));
     booking(QStringLiteral("0001234"), today);
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
     s.timer_bpjs->start();
     s.timer_bpjsTimer();
-    EXPECT_TRUE(s.timer_bpjs->isActive());
-    EXPECT_FALSE(s.Timer2->isActive());
     const QStringList texts = dialogs.texts();
-    ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("EConvertError error raised, with message btn_bpjs : ")));
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("EConvertError nama poli harus persis : ")));
     EXPECT_TRUE(dialogs.messages[0].plain);
+    // The chain registered nothing, so neither the queue data nor the visit
+    // form follow; the poll runs on and takes the next booking.
     EXPECT_TRUE(dialogs.shownForms.isEmpty());
-    // The chain did not run: the booking stays and the cycle stays armed.
+    EXPECT_FALSE(traced(QStringLiteral("Button13.txt")));
     EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
-    EXPECT_TRUE(traced(QStringLiteral("Button13.txt")));
+    EXPECT_TRUE(s.Timer2->isActive());
 }
 
 TEST_F(CheckIn, CardTextIsEscapedInEveryStatement) {

@@ -1,6 +1,9 @@
 #include "editions/machine/ClassThreadWaktu.h"
 #include "event_pump.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <atomic>
@@ -54,23 +57,46 @@ TEST(ClockThread, LabelShowsTheTimeOfDayWithTheLocaleSeparator) {
     }
 }
 
-TEST(ClockThread, KeepsTheLabelCurrentWithoutStarvingTheEventLoop) {
-    QLabel label(QStringLiteral("..."));
-    std::atomic<int> reads{0};
-    platform::Clock ticking;
-    ticking.now = [&reads] { return QDateTime(kDay, QTime(8, 0, 0).addSecs(reads++ % 3600)); };
-    TThreadWaktu thread(&label, ticking, withSeparator(u'.'));
-    thread.start(QThread::LowestPriority);
+// Counts the label updates the thread hands to the user-interface thread.
+class HandOverCounter : public QObject {
+public:
+    int handOvers = 0;
 
-    bool timerFired = false;
-    QTimer::singleShot(50, &label, [&] { timerFired = true; });
-    EXPECT_TRUE(pumpUntil([&] { return timerFired; }, 5000));
-    // Every read was handed over and shown before the next one.
-    EXPECT_TRUE(pumpUntil([&] { return reads > 5; }));
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++handOvers;
+        return false;
+    }
+};
+
+TEST(ClockThread, UpdatesTheLabelEverySecondAndWaitsBetween) {
+    QLabel label(QStringLiteral("..."));
+    TThreadWaktu thread(&label, platform::Clock(), withSeparator(u'.'));
+    HandOverCounter counter;
+    thread.installEventFilter(&counter);
+    QStringList shown;
+    thread.start(QThread::LowestPriority);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 3200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (shown.isEmpty() || shown.last() != label.text())
+            shown << label.text();
+    }
     thread.stop();
-    pumpFor(20);
-    const int last = reads - 1;
-    EXPECT_EQ(label.text(), QTime(8, 0, 0).addSecs(last % 3600).toString(QStringLiteral("hh.mm.ss")));
+    // "...", then one text per second: three or four seconds' texts in 3.2 s,
+    // each one second after the one before.
+    shown.removeAll(QStringLiteral("..."));
+    ASSERT_GE(shown.size(), 3) << shown.join(u' ').toStdString();
+    ASSERT_LE(shown.size(), 4) << shown.join(u' ').toStdString();
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        const QTime before = QTime::fromString(shown[i - 1], QStringLiteral("hh.mm.ss"));
+        const QTime after = QTime::fromString(shown[i], QStringLiteral("hh.mm.ss"));
+        EXPECT_EQ(before.secsTo(after), 1) << shown.join(u' ').toStdString();
+    }
+    // One hand-over per second, not one after the other without a pause.
+    EXPECT_LE(counter.handOvers, 6);
 }
 
 TEST(ClockThread, StopsWhileAHandOverIsWaitingForTheEventLoop) {

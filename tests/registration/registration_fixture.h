@@ -59,6 +59,15 @@ inline void insertChoiceLookups(testing_support::TestDatabase& d) {
     d.exec(QStringLiteral("INSERT INTO consignors (id, pengirim) VALUES (1,'Sendiri')"));
 }
 
+// Makes one step of a registration fail: a trigger "refuse_step" that refuses
+// the INSERT or UPDATE of a table's rows matching a condition on NEW.
+inline void refuseStep(testing_support::TestDatabase& d, const QString& event, const QString& table,
+                       const QString& condition) {
+    d.exec(QStringLiteral("CREATE TRIGGER refuse_step BEFORE %1 ON %2 FOR EACH ROW BEGIN IF %3 THEN "
+                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='step refused'; END IF; END")
+               .arg(event, table, condition));
+}
+
 // The desk's last choices in the settings file, as a form restores them.
 inline void rememberDeskChoices(const core::AppSettings& s) {
     const std::pair<const char*, const char*> choices[] = {

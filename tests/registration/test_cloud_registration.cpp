@@ -492,3 +492,22 @@ TEST_F(MirroredRegistration, InsertThatWroteNoLocalRowIsStillSent) {
 }
 
 } // namespace
+
+namespace {
+
+// The gateway hears of a registration only after it was committed locally: a
+// local step that fails sends nothing and leaves nothing.
+TEST_F(MirroredRegistration, RegistrationThatFailsLocallySendsNothing) {
+    registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("expenses"),
+                                   QStringLiteral("1"));
+    RegistrationForm& form = openConnected(false);
+    fillPatient(form, QStringLiteral("poli umum"), true);
+    save(form);
+    EXPECT_TRUE(sentStatements().isEmpty()) << sentStatements().join(u'\n').toStdString();
+    EXPECT_EQ(count("histories"), QStringLiteral("0"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM visits WHERE patient_id<>'P009'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(count(gateway.database(), "visits"), QStringLiteral("0"));
+}
+
+} // namespace

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditionCase{"cloud", Deliverable::TandroCloud, "1", "1", "", "", false},
                       EditionCase{"machine", Deliverable::Kelvasi_u1_2024, "11", "2", "1", "M-JKN", true}));
 
-TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsAfterTheBookingCopy) {
+TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsWithNothingWritten) {
     MjknInboxFields fields = booking(QStringLiteral("777"));
     const MjknChainEnd end = chain(Deliverable::Kelvasi_u1_2024).run(fields);
 
@@ -213,8 +213,8 @@ TEST_F(MjknChainTest, InsurerCodeWithoutMappingEndsAfterTheBookingCopy) {
     EXPECT_EQ(fields.edt_kodepoliinbox, QString());
     EXPECT_EQ(fields.numbers.lbl_polisakit, QString());
     EXPECT_TRUE(queueRows().isEmpty());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien WHERE pesan='BPJS'")),
-              QStringLiteral("1"));
+    // Not registered: not even the booking copy stays.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
     expectLockFree();
@@ -251,11 +251,53 @@ TEST_F(MjknChainTest, FailingRowLeavesNoHalfRegistrationAndTheBookingPending) {
     }
     EXPECT_TRUE(queueRows().isEmpty());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")), QStringLiteral("0"));
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT flag, no_apm FROM finger_online_pasien")),
-              QStringList({QStringLiteral("Belum|-")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
     expectLockFree();
+}
+
+TEST_F(MjknChainTest, AStepThatFailsLeavesNothingAndTheRetryWritesOneCopy) {
+    struct Case {
+        const char* name;
+        QString table;
+        QString event;
+        QString condition;
+    };
+    const std::vector<Case> cases = {
+        {"booking copy", "finger_online_pasien", "INSERT", "1"},
+        {"desk row", "finger_unit", "INSERT", "NEW.UnitID='Pendaftaran'"},
+        {"booking mark", "finger_online", "UPDATE", "1"},
+        {"mark of the copy", "finger_online_pasien", "UPDATE", "1"},
+        {"log row", "finger_laporan", "INSERT", "1"},
+        {"clinic row", "finger_unit", "INSERT", "NEW.UnitID='POLI UMUM'"},
+        {"pharmacy row", "finger_unit", "INSERT", "NEW.UnitID='Obat'"},
+        {"cashier row", "finger_unit", "INSERT", "NEW.UnitID='Kasir'"},
+    };
+    const auto written = [this] {
+        return QStringList{
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")),
+            QString::number(queueRows().size()),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'"))};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM finger_online_pasien"));
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE NoPasien<>''"));
+        db.exec(QStringLiteral("DELETE FROM finger_laporan"));
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='Belum', no_apm=''"));
+        registration_tests::refuseStep(db, c.event, c.table, c.condition);
+        MjknInboxFields fields = booking();
+        EXPECT_THROW(chain(Deliverable::Kelvasi_u1_2024).run(fields), platform::DatabaseError);
+        EXPECT_EQ(written(), QStringList({"0", "0", "0", "0"}));
+        expectLockFree();
+
+        db.exec(QStringLiteral("DROP TRIGGER refuse_step"));
+        MjknInboxFields retry = booking();
+        EXPECT_TRUE(chain(Deliverable::Kelvasi_u1_2024).run(retry).completed);
+        EXPECT_EQ(written(), QStringList({"1", "4", "1", "1"}));
+    }
 }
 
 TEST_F(MjknChainTest, ValuesAreStoredAsGivenAndCannotWidenTheBookingUpdate) {
@@ -354,7 +396,7 @@ TEST_F(MjknChainTest, FailedProcedureIsReportedAndLeavesTheBookingPending) {
         << end.message.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
               QStringLiteral("0"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT flag FROM finger_online_pasien")), QStringLiteral("Belum"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien")), QStringLiteral("0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_laporan")), QStringLiteral("0"));
     expectLockFree();
 }

@@ -400,9 +400,160 @@ TEST_F(RegistrationFormsTest, InboxLeavesAFailedChainToTheErrorReport) {
     fillPatient(form, QStringLiteral("poli umum"));
     save(form);
     EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("visit refused")));
-    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
+    // The save is one transaction: no queue row and no booking copy stay.
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("0"));
     EXPECT_TRUE(app->Frm_daftar_pasien->lbl_loket.isEmpty());
     EXPECT_EQ(form.modalResult(), platform::mrOk);
+}
+
+// ---------------------------------------------------------------------------
+// One save, one transaction
+
+// Every table a save writes, and the booking's mark.
+QStringList savedRows(testing_support::TestDatabase& db) {
+    QStringList counts;
+    for (const char* table : {"finger_online_pasien", "finger_unit", "finger_laporan", "visits", "histories",
+                              "expenses", "bpjs_registrations", "visitlabs"})
+        counts << QString::fromLatin1(table) + u'=' +
+                      db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table));
+    counts << QStringLiteral("marked=") +
+                  db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'"));
+    return counts;
+}
+
+void clearSavedRows(testing_support::TestDatabase& db) {
+    for (const char* table : {"finger_online_pasien", "finger_unit", "finger_laporan", "visits", "histories",
+                              "expenses", "bpjs_registrations", "visitlabs"})
+        db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    db.exec(QStringLiteral("UPDATE finger_online SET flag='', no_apm=''"));
+}
+
+TEST_F(RegistrationFormsTest, AStepThatFailsLeavesNothingOfTheSaveAndTheRetryWritesItOnce) {
+    const QStringList nothing = {QStringLiteral("finger_online_pasien=0"),
+                                 QStringLiteral("finger_unit=0"),
+                                 QStringLiteral("finger_laporan=0"),
+                                 QStringLiteral("visits=0"),
+                                 QStringLiteral("histories=0"),
+                                 QStringLiteral("expenses=0"),
+                                 QStringLiteral("bpjs_registrations=0"),
+                                 QStringLiteral("visitlabs=0"),
+                                 QStringLiteral("marked=0")};
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        Which which;
+        QString clinic;
+        // The step made to fail: a trigger on its table, with a condition on NEW.
+        QString table;
+        QString event;
+        QString condition;
+        // Rows of the retry that succeeds.
+        QStringList saved;
+    };
+    const QStringList inboxSaved = {QStringLiteral("finger_online_pasien=1"),
+                                    QStringLiteral("finger_unit=4"),
+                                    QStringLiteral("finger_laporan=1"),
+                                    QStringLiteral("visits=1"),
+                                    QStringLiteral("histories=1"),
+                                    QStringLiteral("expenses=1"),
+                                    QStringLiteral("bpjs_registrations=1"),
+                                    QStringLiteral("visitlabs=0"),
+                                    QStringLiteral("marked=1")};
+    QStringList labSaved = inboxSaved;
+    labSaved[8] = QStringLiteral("marked=0"); // the booking names another clinic
+    labSaved[7] = QStringLiteral("visitlabs=1");
+    QStringList queueFormSaved = inboxSaved;
+    queueFormSaved[0] = QStringLiteral("finger_online_pasien=0");
+    queueFormSaved[2] = QStringLiteral("finger_laporan=0");
+    const QStringList visitOnlySaved = {QStringLiteral("finger_online_pasien=0"),
+                                        QStringLiteral("finger_unit=0"),
+                                        QStringLiteral("finger_laporan=0"),
+                                        QStringLiteral("visits=1"),
+                                        QStringLiteral("histories=1"),
+                                        QStringLiteral("expenses=1"),
+                                        QStringLiteral("bpjs_registrations=1"),
+                                        QStringLiteral("visitlabs=0"),
+                                        QStringLiteral("marked=0")};
+    const QString umum = QStringLiteral("poli umum");
+    const Deliverable inbox = Deliverable::TandroReg_2023;
+    const Deliverable queueForm = Deliverable::TandroReg_u1_2024;
+    const std::vector<Case> cases = {
+        {"inbox: booking copy", inbox, Which::Inbox, umum, "finger_online_pasien", "INSERT", "1", inboxSaved},
+        {"inbox: desk row", inbox, Which::Inbox, umum, "finger_unit", "INSERT", "NEW.UnitID='Pendaftaran'",
+         inboxSaved},
+        {"inbox: booking mark", inbox, Which::Inbox, umum, "finger_online", "UPDATE", "1", inboxSaved},
+        {"inbox: log row", inbox, Which::Inbox, umum, "finger_laporan", "INSERT", "1", inboxSaved},
+        {"inbox: clinic row", inbox, Which::Inbox, umum, "finger_unit", "INSERT", "NEW.UnitID='POLI UMUM'",
+         inboxSaved},
+        {"inbox: pharmacy row", inbox, Which::Inbox, umum, "finger_unit", "INSERT", "NEW.UnitID='Obat'",
+         inboxSaved},
+        {"inbox: cashier row", inbox, Which::Inbox, umum, "finger_unit", "INSERT", "NEW.UnitID='Kasir'",
+         inboxSaved},
+        {"inbox: visit", inbox, Which::Inbox, umum, "visits", "INSERT", "1", inboxSaved},
+        {"inbox: history", inbox, Which::Inbox, umum, "histories", "INSERT", "1", inboxSaved},
+        {"inbox: fee", inbox, Which::Inbox, umum, "expenses", "INSERT", "1", inboxSaved},
+        {"inbox: insurance registration", inbox, Which::Inbox, umum, "bpjs_registrations", "INSERT", "1",
+         inboxSaved},
+        {"inbox: laboratory request", inbox, Which::Inbox, QStringLiteral("lab"), "visitlabs", "INSERT", "1",
+         labSaved},
+        {"queue form: desk row", queueForm, Which::Antrian, umum, "finger_unit", "INSERT",
+         "NEW.UnitID='Pendaftaran'", queueFormSaved},
+        {"queue form: cashier row", queueForm, Which::Antrian, umum, "finger_unit", "INSERT",
+         "NEW.UnitID='Kasir'", queueFormSaved},
+        {"queue form: visit", queueForm, Which::Antrian, umum, "visits", "INSERT", "1", queueFormSaved},
+        {"queue form: insurance registration", queueForm, Which::Antrian, umum, "bpjs_registrations",
+         "INSERT", "1", queueFormSaved},
+        {"information-system form: history", Deliverable::Tandro, Which::Simpus, umum, "histories", "INSERT",
+         "1", visitOnlySaved},
+        {"information-system form: insurance registration", Deliverable::Tandro, Which::Simpus, umum,
+         "bpjs_registrations", "INSERT", "1", visitOnlySaved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSavedRows(db);
+        registration_tests::refuseStep(db, c.event, c.table, c.condition);
+        RegistrationForm& form = open(c.deliverable, c.which);
+        fillPatient(form, c.clinic, true);
+        save(form);
+        EXPECT_EQ(savedRows(db), nothing);
+        // Reported after the save had ended: no transaction and no lock is left open.
+        EXPECT_EQ(app->connection()
+                      .execute(QStringLiteral("SELECT @@in_transaction AS t"))
+                      .firstValue(QStringLiteral("t")),
+                  QStringLiteral("0"));
+        EXPECT_NO_THROW(registration::NumberingLock(*registration_tests::connectTo(db), kDay, 0));
+
+        db.exec(QStringLiteral("DROP TRIGGER refuse_step"));
+        RegistrationForm& retry = open(c.deliverable, c.which);
+        fillPatient(retry, c.clinic, true);
+        save(retry);
+        EXPECT_EQ(savedRows(db), c.saved);
+    }
+}
+
+TEST_F(RegistrationFormsTest, InboxSaveRefusedForABusyNumberingLeavesNoCopy) {
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, Which::Inbox);
+    fillPatient(form, QStringLiteral("poli umum"));
+    {
+        // Another desk numbers the same day for longer than this one waits.
+        auto other = registration_tests::connectTo(db);
+        const registration::NumberingLock held(*other, kDay);
+        save(form);
+    }
+    ASSERT_FALSE(dialogs.texts().isEmpty());
+    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("sedang dibuat oleh loket lain")))
+        << dialogs.texts().last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
+    // Refused before anything was written, the form stays open for the retry.
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+
+    save(form);
+    EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,12 @@
 
 namespace editions::machine {
 
+namespace {
+
+constexpr int kPastTheSecondMs = 2;
+
+} // namespace
+
 TThreadWaktu::TThreadWaktu(QLabel* label, platform::Clock clock, platform::Locale locale, QObject* parent)
     : QThread(parent), FLabel(label), m_clock(std::move(clock)), m_locale(std::move(locale)) {}
 
@@ -13,6 +19,7 @@ TThreadWaktu::~TThreadWaktu() {
 void TThreadWaktu::stop() {
     requestInterruption();
     m_handedOver.release();
+    m_wake.release();
     wait();
 }
 
@@ -29,7 +36,17 @@ void TThreadWaktu::run() {
             },
             Qt::QueuedConnection);
         m_handedOver.acquire();
+        if (isInterruptionRequested())
+            break;
+        // Nothing changes on the label before the next second begins: wait
+        // for it (a little past, so the new second is read), and let the
+        // user-interface thread be.
+        m_wake.tryAcquire(1, msUntilNextSecond(m_clock.now()) + kPastTheSecondMs);
     }
+}
+
+int TThreadWaktu::msUntilNextSecond(const QDateTime& time) {
+    return 1000 - time.time().msec();
 }
 
 void TThreadWaktu::UpdateLabel() {

@@ -11,8 +11,9 @@
 namespace editions::machine {
 
 // Keeps a clock label current. The loop reads the time and hands the label
-// update to the user-interface thread, then waits until it has run there, so
-// one update is always pending and the label is only touched on that thread.
+// update to the user-interface thread, waits until it has run there (the
+// label is only touched on that thread), then sleeps until the next second
+// begins, so the label changes every second and the threads idle between.
 // Created suspended; start() runs it, stop() (or destruction) ends it.
 class TThreadWaktu : public QThread {
     Q_OBJECT
@@ -35,8 +36,13 @@ private:
     QPointer<QLabel> FLabel;
     const platform::Clock m_clock;
     const platform::Locale m_locale;
+    // Milliseconds from a time to the start of its next second.
+    static int msUntilNextSecond(const QDateTime& time);
+
     // One permit per finished hand-over; stop() adds one so a waiting loop wakes.
     QSemaphore m_handedOver;
+    // Released only by stop(): ends the wait for the next second early.
+    QSemaphore m_wake;
 };
 
 } // namespace editions::machine

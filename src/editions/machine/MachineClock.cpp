@@ -43,8 +43,11 @@ MachineClock::MachineClock(TFLayarClient& screen) : QObject(&screen), m_screen(s
 
     screen.Timer3 = new QTimer(&screen);
     screen.tmr1 = new QTimer(&screen);
-    for (QTimer* timer : {screen.Timer3, screen.tmr1})
+    for (QTimer* timer : {screen.Timer3, screen.tmr1}) {
         timer->setInterval(kRestartCheckIntervalMs);
+        // The label changes once a second; a coarse timer's slack could step over one of its texts.
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     connect(screen.Timer3, &QTimer::timeout, this, [this] { runGuarded([this] { Timer3Timer(); }); });
     connect(screen.tmr1, &QTimer::timeout, this, [this] { runGuarded([this] { tmr1Timer(); }); });
     screen.Timer3->start();

@@ -1,0 +1,73 @@
+// The self-service machine program run unattended for a while, as its
+// executable runs it: the whole form set, the check-in and reload timers, the
+// clock thread and the modal visit form. A message box is written to the
+// standard error and confirmed at once, as the person at the machine would;
+// nothing else differs from the program block.
+//
+//   bench_kiosk <Kelvasi_u1_2024|Kelvasi_u2_2024> <seconds>
+//
+// Like the program it reads koneksi.jjk beside its executable and keeps its
+// notes and trace files in the current folder.
+
+#include "core/App.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+class ConfirmingDialogs : public platform::QtDialogs {
+public:
+    int shown = 0;
+
+    void showMessage(const QString& text) override { log(text); }
+    int message(const QString& text, platform::MsgKind, int buttons, const QString&) override {
+        log(text);
+        return (buttons & platform::Yes) ? platform::mrYes : platform::mrOk;
+    }
+
+private:
+    void log(const QString& text) {
+        ++shown;
+        std::fprintf(stderr, "message: %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_kiosk <Kelvasi_u1_2024|Kelvasi_u2_2024> <seconds>\n");
+        return 2;
+    }
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    const core::Deliverable deliverable = name == QStringLiteral("Kelvasi_u2_2024")
+                                              ? core::Deliverable::Kelvasi_u2_2024
+                                              : core::Deliverable::Kelvasi_u1_2024;
+    const core::EditionTraits& traits = core::traitsOf(deliverable);
+    QApplication::setApplicationName(traits.executableName);
+    QApplication::setApplicationDisplayName(traits.applicationTitle);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ConfirmingDialogs dialogs;
+    core::AppOptions options;
+    options.deliverable = deliverable;
+    options.dialogs = &dialogs;
+    options.startNewInstance = [] { return true; }; // a daily restart just ends the run
+    core::App app(std::move(options));
+    try {
+        app.createForms();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "start-up failed: %s\n", e.what());
+        return 1;
+    }
+    app.showMainWindow();
+    QTimer::singleShot(QString::fromLocal8Bit(argv[2]).toInt() * 1000, &application, &QApplication::quit);
+    const int result = application.exec();
+    std::fprintf(stderr, "messages shown: %d\n", dialogs.shown);
+    return result;
+}

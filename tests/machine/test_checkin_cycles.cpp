@@ -1,0 +1,248 @@
+#include "core/App.h"
+#include "core/ULayarClient.h"
+#include "platform/db/Connection.h"
+#include "registration/registration_fixture.h"
+#include "support/AppFixture.h"
+
+using core::Deliverable;
+
+namespace {
+
+// Cards of the patients of the health centre; 0009999 belongs to nobody.
+const QString kStuckCard = QStringLiteral("0001111");
+const QString kTodayCard = QStringLiteral("0002222");
+const QString kTomorrowCard = QStringLiteral("0003333");
+const QString kUnknownCard = QStringLiteral("0009999");
+
+// A health centre whose clinics POLI UMUM (sick visits) and POLI KIA (healthy
+// visits) are mapped to the insurer's doctor codes D1 and D3, and POLI GIGI
+// (doctor code D2) that has no counter and so no kind. The check-in runs
+// through its real timer handlers and both real registration forms; bookings
+// are added per test.
+class CheckInCycles : public testing_support::AppFixture {
+protected:
+    void SetUp() override {
+        db.exec(QStringLiteral("insert into units (id, unit, aktif) values (1,'POLI UMUM',1),(2,'POLI "
+                               "GIGI',1),(5,'POLI KIA',1)"));
+        db.exec(
+            QStringLiteral("insert into units_antrian (id, unit) values (31,'POLI UMUM'),(35,'POLI KIA')"));
+        db.exec(QStringLiteral("insert into bpjs_polyclinics (kdPoli, nmPoli, poliSakit) values "
+                               "('001','UMUM','1'),('002','GIGI','1'),('003','KIA','0')"));
+        db.exec(QStringLiteral(
+            "insert into bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
+            "kdPoliAntrian, kdpoli_bpjs, kddoktermjkn, aktif) values ('POLI UMUM','A','1',1,1,'001','D1',1),"
+            "('POLI GIGI','B','1',2,2,'002','D2',1),('POLI KIA','A','0',5,5,'003','D3',1)"));
+        registration_tests::insertVisitLookups(db);
+        registration_tests::insertChoiceLookups(db);
+        db.exec(QStringLiteral("insert into patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, "
+                               "typepatient_id, no_kartu) "
+                               "values ('1501','SITI','Jl. Melati','1990-01-02','AHMAD',2,2,'%1'),"
+                               "('1502','BUDI','Jl. Mawar','1985-03-04','JOKO',1,2,'%2'),"
+                               "('1503','ANI','Jl. Kenanga','1995-05-06','SLAMET',2,2,'%3')")
+                    .arg(kStuckCard, kTodayCard, kTomorrowCard));
+    }
+
+    TFLayarClient& start(Deliverable d = Deliverable::Kelvasi_u1_2024) {
+        makeApp(d);
+        registration_tests::rememberDeskChoices(app->settings());
+        TFLayarClient& s = *app->FLayarClient;
+        s.lbl_date = day(0);
+        s.lbl_datebesok = day(1);
+        return s;
+    }
+
+    QString day(int offset) {
+        return db.scalar(
+            QStringLiteral("select date_format(curdate() + interval %1 day,'%Y-%m-%d')").arg(offset));
+    }
+
+    // A pending mobile booking of a card for a day at the clinic of a doctor code.
+    void booking(const QString& card, int dayOffset, const QString& doctor = QStringLiteral("D1")) {
+        const QString clinic = db.scalar(
+            QStringLiteral("select b.nmPoli from bpjs_polyclinics b join bpjs_polyclinics_puskesmas m on "
+                           "m.kdpoli_bpjs=b.kdPoli where m.kddoktermjkn='%1'")
+                .arg(doctor));
+        const QString code = db.scalar(
+            QStringLiteral("select kdpoli_bpjs from bpjs_polyclinics_puskesmas where kddoktermjkn='%1'")
+                .arg(doctor));
+        db.exec(QStringLiteral(
+                    "insert into finger_online (no_bpjs, nama, no_hp, tgl_sms, tgl_kunjungan, unit_id, poli, "
+                    "status, flag, kodedoktermjkn, antrian) values ('%1','PASIEN','0812','%2','%3','%4','%5',"
+                    "'2','Belum','%6','7')")
+                    .arg(card, day(-2), day(dayOffset), code, clinic, doctor));
+    }
+
+    // Runs the poll and the cycle as their timers would, round after round.
+    void runRounds(TFLayarClient& s, int rounds) {
+        s.Timer2->start();
+        for (int i = 0; i < rounds; ++i) {
+            if (s.Timer2->isActive())
+                s.Timer2Timer();
+            if (s.timer_bpjs->isActive())
+                s.timer_bpjsTimer();
+        }
+    }
+
+    // What the check-in wrote for a card: bookings served, visits, booking
+    // copies, log rows of unserved bookings, queue rows.
+    QString writtenFor(const QString& card) {
+        return QStringList{
+            db.scalar(QStringLiteral("select count(*) from finger_online where no_bpjs='%1' and flag='sudah'")
+                          .arg(card)),
+            db.scalar(QStringLiteral("select count(*) from visits where no_kartu='%1'").arg(card)),
+            db.scalar(
+                QStringLiteral("select count(*) from finger_online_pasien where no_bpjs='%1'").arg(card)),
+            db.scalar(QStringLiteral("select count(*) from finger_online_non where no_bpjs='%1'").arg(card)),
+            db.scalar(
+                QStringLiteral("select count(*) from finger_unit where NoKartu='%1' and NamaPasien like "
+                               "'(M-JKN)%%'")
+                    .arg(card))}
+            .join(u' ');
+    }
+
+    QStringList errorMessages() const {
+        QStringList errors;
+        for (const QString& text : dialogs.texts())
+            if (text.contains(QStringLiteral("error")) || text.contains(QStringLiteral("gagal")))
+                errors << text;
+        return errors;
+    }
+};
+
+// served visits copies logs queue-rows
+const QString kRegisteredOnce = QStringLiteral("1 1 1 0 4");
+const QString kUntouched = QStringLiteral("0 0 0 0 0");
+
+TEST_F(CheckInCycles, BookingsTheMachineCannotServeAreTakenOnceAndBlockNoOther) {
+    struct Case {
+        const char* name;
+        QString card;
+        int dayOffset;
+        QString doctor;
+        QString arrange; // a statement run before the start; %1 today, %2 the card
+        QString stuck;   // what stays written for the stuck card
+        int errors;      // error messages shown over all rounds
+    };
+    const std::vector<Case> cases = {
+        {"a booking of yesterday", kStuckCard, -1, QStringLiteral("D1"), QString(), kUntouched, 0},
+        {"an unknown card", kUnknownCard, 0, QStringLiteral("D1"), QString(), QStringLiteral("0 0 0 1 0"), 0},
+        {"a card queued today", kStuckCard, 0, QStringLiteral("D1"),
+         QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, poli, NoKartu, Kode_poli, status) "
+                        "values ('%1 08:00:00','POLI UMUM','POLI UMUM','%2','','Belum'),"
+                        "('%1 08:00:00','Pendaftaran','POLI UMUM','%2','A001','Sudah')"),
+         QStringLiteral("0 0 0 1 0"), 0},
+        {"a clinic without a kind", kStuckCard, 0, QStringLiteral("D2"), QString(), kUntouched, 0},
+        {"a chain step that fails", kStuckCard, 0, QStringLiteral("D1"),
+         QStringLiteral(
+             "create trigger refuse_cashier before insert on finger_unit for each row begin if "
+             "NEW.NoKartu='%2' and NEW.UnitID='Kasir' and '%1'<>'' then signal sqlstate '45000' set "
+             "message_text='kasir gagal'; end if; end"),
+         kUntouched, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
+                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        db.exec(QStringLiteral("drop trigger if exists refuse_cashier"));
+        dialogs.messages.clear();
+        // The stuck booking comes first: the earliest day, or the first row of its day.
+        booking(c.card, c.dayOffset, c.doctor);
+        booking(kTodayCard, 0);
+        booking(kTomorrowCard, 1);
+        if (!c.arrange.isEmpty())
+            db.exec(c.arrange.arg(day(0), c.card));
+
+        TFLayarClient& s = start();
+        runRounds(s, 8);
+
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
+        EXPECT_EQ(writtenFor(c.card), c.stuck);
+        EXPECT_EQ(errorMessages().size(), c.errors) << errorMessages().join(u'|').toStdString();
+        // Idle again: nothing pending that this run has not taken.
+        EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
+        EXPECT_TRUE(s.Timer2->isActive());
+        EXPECT_FALSE(s.timer_bpjs->isActive());
+    }
+}
+
+TEST_F(CheckInCycles, AFailedBookingIsTriedAgainAfterARestartAndThenRegisteredOnce) {
+    db.exec(
+        QStringLiteral("create trigger refuse_cashier before insert on finger_unit for each row begin if "
+                       "NEW.UnitID='Kasir' then signal sqlstate '45000' set message_text='kasir gagal'; end "
+                       "if; end"));
+    booking(kTodayCard, 0);
+    runRounds(start(), 4);
+    EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+
+    db.exec(QStringLiteral("drop trigger refuse_cashier"));
+    runRounds(start(), 4); // the program restarted
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+}
+
+TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        QString card;
+        int dayOffset;
+        QString doctor;
+        QString unit;      // visits.unit_id
+        QString sickVisit; // visits.kunj_sakit and bpjs_registrations.kunjsakit
+    };
+    const std::vector<Case> cases = {
+        {"today", Deliverable::Kelvasi_u1_2024, kTodayCard, 0, QStringLiteral("D1"), QStringLiteral("1"),
+         QStringLiteral("1")},
+        {"tomorrow", Deliverable::Kelvasi_u1_2024, kTomorrowCard, 1, QStringLiteral("D1"),
+         QStringLiteral("1"), QStringLiteral("1")},
+        {"a healthy-visit clinic", Deliverable::Kelvasi_u1_2024, kTodayCard, 0, QStringLiteral("D3"),
+         QStringLiteral("5"), QStringLiteral("0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table :
+             {"finger_online", "finger_online_pasien", "finger_unit", "visits", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        // Older queue rows of the same clinics, of other patients.
+        db.exec(
+            QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, poli, NoKartu, NoUrut, status) "
+                           "values ('%1','POLI UMUM','POLI UMUM','0005555',1,'Sudah'),"
+                           "('%1','POLI KIA','POLI KIA','0005555',1,'Sudah')")
+                .arg(day(-3)));
+        booking(c.card, c.dayOffset, c.doctor);
+        runRounds(start(c.deliverable), 3);
+
+        EXPECT_EQ(db.rows(QStringLiteral("select tanggal, unit_id, kunj_sakit from visits")),
+                  QStringList{day(c.dayOffset) + u'|' + c.unit + u'|' + c.sickVisit});
+        EXPECT_EQ(db.rows(QStringLiteral("select tgldaftar, kunjsakit from bpjs_registrations")),
+                  QStringList{day(c.dayOffset) + u'|' + c.sickVisit});
+        EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBack) {
+    booking(kTodayCard, 0);
+    TFLayarClient& s = start();
+    s.Timer2->start();
+    s.Timer2Timer();
+    ASSERT_TRUE(s.timer_bpjs->isActive());
+
+    // The server ends the session between the poll and the cycle.
+    db.exec(QStringLiteral("KILL ") + app->connection()
+                                          .execute(QStringLiteral("SELECT CONNECTION_ID() AS id"))
+                                          .firstValue(QStringLiteral("id")));
+    s.timer_bpjsTimer();
+    EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+    // The cycle took nothing: the booking is not set aside, and the cycle's
+    // timer fires again.
+    EXPECT_TRUE(s.checkInTaken.isEmpty());
+    EXPECT_TRUE(s.timer_bpjs->isActive() || s.Timer2->isActive());
+
+    // The connection is opened again for the next statement once the server answers.
+    app->connection().disconnect();
+    runRounds(s, 3);
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+}
+
+} // namespace
