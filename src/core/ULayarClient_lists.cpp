@@ -189,13 +189,16 @@ void attachRowColours(TFLayarClient& s, platform::DataGrid* grid, GridKind kind)
     };
 }
 
-// Copies the current row into the screen: it becomes the current ticket.
+// The current row of a list as a ticket.
+void takeRow(TFLayarClient& s, const platform::Query& q, TFLayarClient::TicketOrigin origin) {
+    s.takeTicket(q.field(QStringLiteral("kode")), q.field(QStringLiteral("nourut")),
+                 q.field(QStringLiteral("nama")), q.field(QStringLiteral("id")), origin);
+}
+
+// Copies the current row into the screen: the clerk picked it as the current ticket.
 void selectRow(TFLayarClient& s, const platform::Query& q) {
-    s.lbl_NamaPasien = q.field(QStringLiteral("nama"));
-    s.lbl_NoIndexPasien = q.field(QStringLiteral("id"));
+    takeRow(s, q, TFLayarClient::TicketOrigin::Picked);
     s.lbl_nourut = q.field(QStringLiteral("nourut"));
-    s.DisplayNomor->setText(q.field(QStringLiteral("kode")));
-    s.EDPilihNo = q.field(QStringLiteral("nourut"));
 }
 
 // The referral dialog starts from the row last clicked.
@@ -247,8 +250,12 @@ void TFLayarClient::buildLists() {
         g->setPalette(pal);
         g->verticalHeader()->setVisible(false);
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint& pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
+        // The popup's commands act on the row it was opened on.
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& pos) {
+            if (g->indexAt(pos).isValid())
+                platform::runGuarded(dialogs(), [this, g] { selectHighlightedRow(g); });
+            PopupMenu1->popup(g->viewport()->mapToGlobal(pos));
+        });
     }
     attachRowColours(*this, VolgaDBGrid1, GridKind::Clinic);
     attachRowColours(*this, VolgaDBGrid2, GridKind::Registration);
@@ -353,13 +360,14 @@ void TFLayarClient::Button5Click() {
         RzBitBtn7->setEnabled(core::registrationButtonsEnabled(gridKind));
     }
 
-    // A waiting first row becomes the current ticket.
+    // A waiting first row becomes the current ticket; when it is the current
+    // ticket already, the ticket stays as it was taken.
     const platform::DatasetModel* model = grid->datasetModel();
     const platform::Query* q = grid->dataset();
-    if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum) {
-        EDPilihNo = q->field(QStringLiteral("nourut"));
-        DisplayNomor->setText(q->field(QStringLiteral("kode")));
-    }
+    if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum &&
+        (q->field(QStringLiteral("kode")) != DisplayNomor->text() ||
+         q->field(QStringLiteral("nourut")) != EDPilihNo))
+        takeRow(*this, *q, TicketOrigin::Next);
 }
 
 void TFLayarClient::Button7Click() {
@@ -414,6 +422,17 @@ void TFLayarClient::dbgrdVolgaDBGrid4CellClick() {
 // The plain cashier list copies its row the same way as the grid with buttons.
 void TFLayarClient::VolgaDBGrid4CellClick() {
     dbgrdVolgaDBGrid4CellClick();
+}
+
+void TFLayarClient::selectHighlightedRow(platform::DataGrid* grid) {
+    if (grid == VolgaDBGrid1)
+        VolgaDBGrid1ColEnter();
+    else if (grid == VolgaDBGrid2)
+        VolgaDBGrid2ColEnter();
+    else if (grid == VolgaDBGrid3)
+        VolgaDBGrid3CellClick();
+    else if (grid == VolgaDBGrid4)
+        VolgaDBGrid4CellClick();
 }
 
 void TFLayarClient::btn_cariClick() {
