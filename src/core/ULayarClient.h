@@ -250,6 +250,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter in the search box runs the search and goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override {}
 
 private:

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -322,7 +323,8 @@ void TFLayarClient::bindListHandlers() {
         edt_cari->setText(upper);
         edt_cari->setCursorPosition(pos);
     });
-    on(edt_cari, &QLineEdit::returnPressed, [this] { edt_cariKeyPress(QChar(13)); });
+    // Enter is taken before the line edit passes it on to the screen's default button.
+    edt_cari->installEventFilter(this);
     on(btn_cari, &QPushButton::clicked, [this] { btn_cariClick(); });
 }
 
@@ -453,6 +455,17 @@ void TFLayarClient::btn_cariClick() {
     else
         chk_tampil->setText(onlyCalled ? QStringLiteral("Tidak Semua") : QStringLiteral("Semua"));
     q->openWith(core::searchStatement(app().connection(), kind, lbl_date, text, onlyCalled, app().traits()));
+}
+
+bool TFLayarClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edt_cari && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            platform::runGuarded(dialogs(), [this] { edt_cariKeyPress(QChar(13)); });
+            return true;
+        }
+    }
+    return core::Form::eventFilter(watched, event);
 }
 
 void TFLayarClient::edt_cariKeyPress(QChar key) {
