@@ -258,8 +258,8 @@ private:
     bool startCallOrSkip();
     // N2 and N3: the waiting ticket with the lowest number becomes current.
     void loadNextTicket();
-    // Copies the highlighted row of a list grid into the screen, as its
-    // column-enter handler does.
+    // Copies the highlighted row of a list grid into the screen and the
+    // dialogs, as a click on it does.
     void selectHighlightedRow(platform::DataGrid* grid);
     TicketOrigin m_ticketOrigin = TicketOrigin::Picked;
     void buildLayout();

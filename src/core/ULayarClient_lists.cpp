@@ -428,9 +428,9 @@ void TFLayarClient::VolgaDBGrid4CellClick() {
 
 void TFLayarClient::selectHighlightedRow(platform::DataGrid* grid) {
     if (grid == VolgaDBGrid1)
-        VolgaDBGrid1ColEnter();
+        VolgaDBGrid1CellClick();
     else if (grid == VolgaDBGrid2)
-        VolgaDBGrid2ColEnter();
+        VolgaDBGrid2CellClick();
     else if (grid == VolgaDBGrid3)
         VolgaDBGrid3CellClick();
     else if (grid == VolgaDBGrid4)

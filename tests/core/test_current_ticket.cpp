@@ -35,13 +35,14 @@ void clickRow(platform::DataGrid* g, int row, Qt::MouseButton button = Qt::LeftB
 }
 
 // A right click on a row and the context menu that follows it; the popup's
-// item is then picked.
+// item is then picked, if one is given.
 void popupOnRow(Screen& s, platform::DataGrid* g, int row, QAction* item) {
     clickRow(g, row, Qt::RightButton);
     const QPoint pos = cellCentre(g, row);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, g->viewport()->mapToGlobal(pos));
     QCoreApplication::sendEvent(g->viewport(), &menu);
-    item->trigger();
+    if (item)
+        item->trigger();
     s.PopupMenu1->hide();
 }
 
@@ -135,6 +136,25 @@ TEST_F(CurrentTicket, TheCallWritesTheNameAndIndexOfTheTicketItCalls) {
     }
 }
 
+// The next-ticket step reads the code of the waiting ticket's number again;
+// when that number's first row is another ticket, its name and index are
+// not known, and none are shown rather than the waiting patient's.
+TEST_F(CurrentTicket, TheNextTicketNeverPairsOneCodeWithAnotherPatient) {
+    Screen& s = clinic();
+    db.exec(QStringLiteral("update finger_unit set status='Sudah' where kode='A001' and UnitID='Poli Umum'"));
+    s.Button6Click();
+    EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("A002"));
+    EXPECT_EQ(s.lbl_NamaPasien, QStringLiteral("Budi"));
+    EXPECT_EQ(s.lbl_NoIndexPasien, QStringLiteral("A002"));
+
+    db.exec(QStringLiteral("update finger_unit set NoUrut=1 where kode='A002' and UnitID='Poli Umum'"));
+    s.Button6Click();
+    EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+    EXPECT_EQ(s.EDPilihNo, QStringLiteral("1"));
+    EXPECT_EQ(s.lbl_NamaPasien, QString());
+    EXPECT_EQ(s.lbl_NoIndexPasien, QString());
+}
+
 // Whatever moves the highlight (any mouse button, the arrow keys), the
 // dataset's record follows it, so the popup's commands and the column-enter
 // copy act on the highlighted row.
@@ -165,6 +185,18 @@ TEST_F(CurrentTicket, ThePopupActsOnTheRowItWasOpenedOn) {
         EXPECT_EQ(db.scalar(QString(c.check).arg(QStringLiteral("B001"))), c.expected);
         EXPECT_EQ(db.scalar(QString(c.check).arg(QStringLiteral("A001"))), before);
     }
+}
+
+// The dialogs that the popup opens start from the row it was opened on too.
+TEST_F(CurrentTicket, ThePopupFillsTheDialogsFromItsRow) {
+    Screen& s = desk();
+    clickRow(s.VolgaDBGrid2, 1);
+    popupOnRow(s, s.VolgaDBGrid2, 2, nullptr);
+    EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("B001"));
+    EXPECT_EQ(s.lbl_NamaPasien, QStringLiteral("CITRA"));
+    EXPECT_EQ(app->frm_namapasien->lbl_kodeantrian, QStringLiteral("B001"));
+    EXPECT_EQ(app->frm_rujuk->edt_noantrian->text(), QStringLiteral("B001"));
+    EXPECT_EQ(app->frm_rujuk->edt_namapasien->text(), QStringLiteral("CITRA"));
 }
 
 TEST_F(CurrentTicket, RightClickAndArrowKeysMoveTheRecordAndColumnEnterCopiesIt) {
