@@ -230,6 +230,13 @@ QString CallStatements::uSkipPharmacyRow() const {
                  {m_v.date, m_v.code});
 }
 
+QString CallStatements::qLockTicket() const {
+    return lower(QStringLiteral("select status from finger_unit where poli_rujukan = \"%1\" and "
+                                "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\" "
+                                "for update"),
+                 {m_v.unit, m_v.date, m_v.code, m_v.no});
+}
+
 QString n1MarkCalledAtRegistration(const platform::Connection& connection, const QString& clinicCode,
                                    const QString& date, const QString& clinic) {
     return lowerWithDay(connection,

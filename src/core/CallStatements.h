@@ -61,6 +61,9 @@ public:
     QString qLogCount() const;              // Q-log-count
     QString uSkipClinic(bool start) const;  // the skip's clinic-row update
     QString uSkipPharmacyRow() const;       // the skip's pharmacy-row update, whatever its status
+    // Reads and locks, until the call's transaction ends, the rows that the
+    // clinic call marks (the rows U-clinic updates), with their status.
+    QString qLockTicket() const;
 
 private:
     QString callInsert(const QString& source, const QString& condition) const;

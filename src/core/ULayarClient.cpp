@@ -443,19 +443,25 @@ void TFLayarClient::ComboBox1Select() {
     f->ZQuery2->open();
     EDLoket->setText(f->ZQuery2->field(QStringLiteral("id")));
 
+    // Before start-up has filled the service-point list there is no choice to
+    // keep: a timer tick then must not overwrite the saved service point.
+    const bool listed = ComboBox1->count() > 0;
     const core::AppSettings& s = app().settings();
-    s.write(kPoli, QStringLiteral("Nama"), ComboBox1->currentText());
-    s.write(kPoli, QStringLiteral("id"), EDLoket->text());
+    if (listed) {
+        s.write(kPoli, QStringLiteral("Nama"), ComboBox1->currentText());
+        s.write(kPoli, QStringLiteral("id"), EDLoket->text());
+    }
     DisplayLoket->setText(s.read(kPoli, QStringLiteral("Nama")));
 
     const core::ServicePointIds ids = core::remapServicePoint(EDLoket->text(), app().traits());
     Edit1->setText(ids.counter);
     EDLoket->setText(ids.kind);
     BitPanggil->setVisible(false);
-    if (ids.named)
+    if (ids.named && listed)
         s.write(kPoli, QStringLiteral("antrian"), Edit1->text());
     Button10Click();
-    s.write(kPoli, QStringLiteral("unitantrian"), Edit4);
+    if (listed)
+        s.write(kPoli, QStringLiteral("unitantrian"), Edit4);
 
     Button5Click();
     DisplayLoket->setText(ComboBox1->currentText());
@@ -503,6 +509,9 @@ void TFLayarClient::btn_refreshClick() {
 }
 
 void TFLayarClient::Timer1Timer() {
+    // Until start-up has listed the service points there is nothing to reload.
+    if (ComboBox1->count() == 0)
+        return;
     btn_refresh->click();
 }
 

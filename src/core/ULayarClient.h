@@ -168,6 +168,16 @@ public:
     void Ulang1Click();
     void Button6Click();
     void dbgrdVolgaDBGrid4ActionClick(int buttonIndex);
+    // ---- the current ticket ------------------------------------------------
+    // How the current ticket was chosen: loaded as the next waiting one (the
+    // list's first waiting row, the next-ticket step) or picked on a row.
+    enum class TicketOrigin { Next, Picked };
+    // Makes a ticket current: its code, number, name and index always come
+    // from one row, so that a call never pairs one patient's code with
+    // another's name or index.
+    void takeTicket(const QString& code, const QString& no, const QString& name, const QString& index,
+                    TicketOrigin origin);
+    TicketOrigin ticketOrigin() const { return m_ticketOrigin; }
     void lewat1Click();
     // ---- staff and display choice (ULayarClient_choice.cpp) ----------------
     void cbb1Select();
@@ -249,10 +259,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter in the search box runs the search and goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override {}
 
 private:
     bool startCallOrSkip();
+    // N2 and N3: the waiting ticket with the lowest number becomes current.
+    void loadNextTicket();
+    // Copies the highlighted row of a list grid into the screen and the
+    // dialogs, as a click on it does.
+    void selectHighlightedRow(platform::DataGrid* grid);
+    TicketOrigin m_ticketOrigin = TicketOrigin::Picked;
     void buildLayout();
     void buildLists();
     void buildPopupMenu();

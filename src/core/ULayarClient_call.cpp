@@ -11,6 +11,8 @@ using core::CallStatements;
 namespace {
 
 const QString kNoTicket = QStringLiteral("Nomer Antrian Pasien Sudah Habis");
+const QString kCalledElsewhere =
+    QStringLiteral("Nomer Antrian %1 Sudah Dipanggil Loket Lain, Silahkan Panggil Nomer Berikutnya");
 
 bool isCallState(const QString& awal) {
     return awal == QStringLiteral("0") || awal == QStringLiteral("1");
@@ -77,6 +79,18 @@ template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     steps();
     tx.commit();
     fields.keep();
+}
+
+// Locks the ticket's queue rows of this desk for the rest of the call and
+// tells whether another counter has called the ticket already.
+bool calledElsewhere(TFLayarClient& s, const CallStatements& st) {
+    s.ZQuery3->setSql(st.qLockTicket());
+    s.ZQuery3->open();
+    for (int row = 0; row < s.ZQuery3->recordCount(); ++row)
+        if (s.ZQuery3->value(row, QStringLiteral("status"))
+                .compare(QStringLiteral("sudah"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void clinicCall(TFLayarClient& s, const CallStatements& st, bool start) {
@@ -159,12 +173,22 @@ bool TFLayarClient::startCallOrSkip() {
 }
 
 void TFLayarClient::BitUlangClick() {
+    const QString previous = RzPanel10->text();
     if (!startCallOrSkip())
         return;
     const bool start = lbl_awal == QStringLiteral("0");
     const CallStatements st(app().connection(), app().traits(), callValues(*this));
     const QString kind = EDLoket->text();
+    const bool clinicBranch = kind != core::kPharmacy && kind != core::kCashier;
+    // Counters that share a list load the same next ticket; the first to call
+    // it wins. A row picked on purpose is called again.
+    const bool claimsNext = clinicBranch && m_ticketOrigin == TicketOrigin::Next;
+    bool taken = false;
     runAsOneUnit(*this, [&] {
+        if (claimsNext && calledElsewhere(*this, st)) {
+            taken = true;
+            return;
+        }
         if (kind == core::kPharmacy)
             pharmacyCall(*this, st, start);
         else if (kind == core::kCashier)
@@ -172,6 +196,13 @@ void TFLayarClient::BitUlangClick() {
         else
             clinicCall(*this, st, start);
     });
+    if (taken) {
+        RzPanel10->setText(previous);
+        loadNextTicket();
+        Button7Click();
+        dialogs().showMessage(kCalledElsewhere.arg(st.values().code));
+        return;
+    }
     Button6Click();
     Button7Click();
 }
@@ -182,32 +213,46 @@ void TFLayarClient::Ulang1Click() {
 }
 
 void TFLayarClient::Button6Click() {
-    platform::Connection& c = app().connection();
-    run(ZQuery4, core::n1MarkCalledAtRegistration(c, Label5->text(), lbl_date, Label7->text()));
+    run(ZQuery4,
+        core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text()));
+    loadNextTicket();
+}
 
+void TFLayarClient::loadNextTicket() {
+    platform::Connection& c = app().connection();
     ZQuery2->setSql(core::n2NextWaiting(c, Edit4, lbl_date));
     ZQuery2->open();
-    EDPilihNo = ZQuery2->field(QStringLiteral("NoUrut"));
-    lbl_NoIndexPasien = ZQuery2->field(QStringLiteral("Noindex"));
-    lbl_NamaPasien = ZQuery2->field(QStringLiteral("namapasien"));
+    const QString code = ZQuery2->field(QStringLiteral("kode"));
+    const QString no = ZQuery2->field(QStringLiteral("NoUrut"));
+    const QString name = ZQuery2->field(QStringLiteral("namapasien"));
+    const QString index = ZQuery2->field(QStringLiteral("Noindex"));
     PNomor = ZQuery2->field(QStringLiteral("antrian"));
-    DisplayNomor->setText(ZQuery2->field(QStringLiteral("kode")));
+    const QString numbered =
+        firstValue(ZQuery2, core::n3CodeOfNumber(c, PNomor, Edit4, lbl_date), QStringLiteral("kode"));
+    // The number's first row may belong to another ticket; its name and index
+    // are not read, so none are shown rather than another patient's.
+    if (numbered == code)
+        takeTicket(code, no, name, index, TicketOrigin::Next);
+    else
+        takeTicket(numbered, no, QString(), QString(), TicketOrigin::Next);
+}
 
-    DisplayNomor->setText(
-        firstValue(ZQuery2, core::n3CodeOfNumber(c, PNomor, Edit4, lbl_date), QStringLiteral("kode")));
+void TFLayarClient::takeTicket(const QString& code, const QString& no, const QString& name,
+                               const QString& index, TicketOrigin origin) {
+    DisplayNomor->setText(code);
+    EDPilihNo = no;
+    lbl_NamaPasien = name;
+    lbl_NoIndexPasien = index;
+    m_ticketOrigin = origin;
 }
 
 void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {
-    // The pressed row becomes the current ticket first, so that the call
-    // writes this patient's name and index, not those of an earlier ticket.
+    // The pressed row becomes the current ticket first (code, number, name and
+    // index together), so that the command acts on this patient.
     dbgrdVolgaDBGrid4CellClick();
     if (buttonIndex == 0) {
-        EDPilihNo = ZQuery7->field(QStringLiteral("nourut"));
-        DisplayNomor->setText(ZQuery7->field(QStringLiteral("kode")));
         BitUlangClick();
     } else if (buttonIndex == 1) {
-        lbl_nourut = ZQuery7->field(QStringLiteral("nourut"));
-        DisplayNomor->setText(ZQuery7->field(QStringLiteral("kode")));
         Edit4 = QStringLiteral("Kasir");
         idakAda1Click();
     }

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -189,13 +190,16 @@ void attachRowColours(TFLayarClient& s, platform::DataGrid* grid, GridKind kind)
     };
 }
 
-// Copies the current row into the screen: it becomes the current ticket.
+// The current row of a list as a ticket.
+void takeRow(TFLayarClient& s, const platform::Query& q, TFLayarClient::TicketOrigin origin) {
+    s.takeTicket(q.field(QStringLiteral("kode")), q.field(QStringLiteral("nourut")),
+                 q.field(QStringLiteral("nama")), q.field(QStringLiteral("id")), origin);
+}
+
+// Copies the current row into the screen: the clerk picked it as the current ticket.
 void selectRow(TFLayarClient& s, const platform::Query& q) {
-    s.lbl_NamaPasien = q.field(QStringLiteral("nama"));
-    s.lbl_NoIndexPasien = q.field(QStringLiteral("id"));
+    takeRow(s, q, TFLayarClient::TicketOrigin::Picked);
     s.lbl_nourut = q.field(QStringLiteral("nourut"));
-    s.DisplayNomor->setText(q.field(QStringLiteral("kode")));
-    s.EDPilihNo = q.field(QStringLiteral("nourut"));
 }
 
 // The referral dialog starts from the row last clicked.
@@ -247,8 +251,12 @@ void TFLayarClient::buildLists() {
         g->setPalette(pal);
         g->verticalHeader()->setVisible(false);
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint& pos) { PopupMenu1->popup(g->viewport()->mapToGlobal(pos)); });
+        // The popup's commands act on the row it was opened on.
+        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& pos) {
+            if (g->indexAt(pos).isValid())
+                platform::runGuarded(dialogs(), [this, g] { selectHighlightedRow(g); });
+            PopupMenu1->popup(g->viewport()->mapToGlobal(pos));
+        });
     }
     attachRowColours(*this, VolgaDBGrid1, GridKind::Clinic);
     attachRowColours(*this, VolgaDBGrid2, GridKind::Registration);
@@ -315,7 +323,8 @@ void TFLayarClient::bindListHandlers() {
         edt_cari->setText(upper);
         edt_cari->setCursorPosition(pos);
     });
-    on(edt_cari, &QLineEdit::returnPressed, [this] { edt_cariKeyPress(QChar(13)); });
+    // Enter is taken before the line edit passes it on to the screen's default button.
+    edt_cari->installEventFilter(this);
     on(btn_cari, &QPushButton::clicked, [this] { btn_cariClick(); });
 }
 
@@ -353,13 +362,14 @@ void TFLayarClient::Button5Click() {
         RzBitBtn7->setEnabled(core::registrationButtonsEnabled(gridKind));
     }
 
-    // A waiting first row becomes the current ticket.
+    // A waiting first row becomes the current ticket; when it is the current
+    // ticket already, the ticket stays as it was taken.
     const platform::DatasetModel* model = grid->datasetModel();
     const platform::Query* q = grid->dataset();
-    if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum) {
-        EDPilihNo = q->field(QStringLiteral("nourut"));
-        DisplayNomor->setText(q->field(QStringLiteral("kode")));
-    }
+    if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum &&
+        (q->field(QStringLiteral("kode")) != DisplayNomor->text() ||
+         q->field(QStringLiteral("nourut")) != EDPilihNo))
+        takeRow(*this, *q, TicketOrigin::Next);
 }
 
 void TFLayarClient::Button7Click() {
@@ -416,6 +426,17 @@ void TFLayarClient::VolgaDBGrid4CellClick() {
     dbgrdVolgaDBGrid4CellClick();
 }
 
+void TFLayarClient::selectHighlightedRow(platform::DataGrid* grid) {
+    if (grid == VolgaDBGrid1)
+        VolgaDBGrid1CellClick();
+    else if (grid == VolgaDBGrid2)
+        VolgaDBGrid2CellClick();
+    else if (grid == VolgaDBGrid3)
+        VolgaDBGrid3CellClick();
+    else if (grid == VolgaDBGrid4)
+        VolgaDBGrid4CellClick();
+}
+
 void TFLayarClient::btn_cariClick() {
     const QString text = edt_cari->text();
     if (text.isEmpty()) {
@@ -434,6 +455,17 @@ void TFLayarClient::btn_cariClick() {
     else
         chk_tampil->setText(onlyCalled ? QStringLiteral("Tidak Semua") : QStringLiteral("Semua"));
     q->openWith(core::searchStatement(app().connection(), kind, lbl_date, text, onlyCalled, app().traits()));
+}
+
+bool TFLayarClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edt_cari && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            platform::runGuarded(dialogs(), [this] { edt_cariKeyPress(QChar(13)); });
+            return true;
+        }
+    }
+    return core::Form::eventFilter(watched, event);
 }
 
 void TFLayarClient::edt_cariKeyPress(QChar key) {

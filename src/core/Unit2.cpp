@@ -334,8 +334,13 @@ bool TForm2::edt_portKeyPress(QChar key) {
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == edt_port || watched == edt_port1)) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty() && !edt_portKeyPress(text.front()))
+        // Only typed characters reach the filter: Tab moves the focus and
+        // Delete deletes, whatever text the key carries.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool typed =
+            key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Delete;
+        const QString text = key->text();
+        if (typed && !text.isEmpty() && !edt_portKeyPress(text.front()))
             return true;
     }
     return core::Form::eventFilter(watched, event);

@@ -32,9 +32,17 @@ NoteDialog::NoteDialog(core::App& app, const QString& name, const QString& capti
     on(Edit1, &QLineEdit::returnPressed, [this] { Edit1KeyPress(QChar(13)); });
 }
 
+// The note belongs to the ticket that was current when the dialog opened; a
+// reload of the caller screen while the clerk types does not move it.
+void NoteDialog::FormShow() {
+    const TFLayarClient& screen = *app().FLayarClient;
+    m_code = screen.DisplayNomor->text();
+    m_date = screen.lbl_date;
+}
+
 void NoteDialog::Office97Button1Click() {
     TFLayarClient& screen = *app().FLayarClient;
-    const QString date = screen.lbl_date;
+    const QString date = m_date;
     platform::Connection& c = app().connection();
     ZQuery1->setSql(platform::sqlText(
         c,
@@ -43,7 +51,7 @@ void NoteDialog::Office97Button1Click() {
             QStringLiteral("update finger_unit set ") + m_setClause +
                 QStringLiteral(" where substring(TanggalFingger,1,10)=\"%1\" and kode=\"%4\" "),
             date),
-        {date, QString(), Edit1->text(), screen.DisplayNomor->text()}));
+        {date, QString(), Edit1->text(), m_code}));
     ZQuery1->execSql();
     screen.btn_refreshClick();
     closeWith(platform::mrOk);

@@ -16,6 +16,8 @@ public:
     QPushButton* Office97Button1; // "Simpan"
     platform::Query* ZQuery1;
 
+    // Takes the caller screen's current ticket and working date.
+    void FormShow() override;
     // Saves the note, reloads the caller screen and closes.
     void Office97Button1Click();
     // Enter (character 13) saves as "Simpan" does.
@@ -28,6 +30,8 @@ protected:
 
 private:
     QString m_setClause;
+    QString m_code; // the ticket the dialog was opened on
+    QString m_date;
 };
 
 // The plain note: finger_unit.Keterangan.

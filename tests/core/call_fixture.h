@@ -68,6 +68,13 @@ protected:
                          const QString& unit, const QString& point, const QString& awal) {
         makeApp(deliverable);
         TFLayarClient& s = *app->FLayarClient;
+        setServicePoint(s, kind, counter, unit, point, awal);
+        dialogs.clear();
+        return s;
+    }
+    // Puts a screen (of any App) at a service point in a call state.
+    void setServicePoint(TFLayarClient& s, const QString& kind, const QString& counter, const QString& unit,
+                         const QString& point, const QString& awal) {
         s.lbl_date = today;
         s.EDLoket->setText(kind);
         s.Edit1->setText(counter);
@@ -77,8 +84,6 @@ protected:
         s.lbl_jabatan->setText(QStringLiteral("Dokter"));
         s.edt_tv->setText(QStringLiteral("4"));
         s.lbl_awal = awal;
-        dialogs.clear();
-        return s;
     }
     TFLayarClient& atClinic(const QString& awal = QStringLiteral("1"),
                             core::Deliverable d = core::Deliverable::TandroReg_u3_2024) {

@@ -152,6 +152,43 @@ TEST_F(CallerStartup, RefreshAndTheTimerRunTheChoiceWithTheCurrentSelection) {
     EXPECT_EQ(screen().lbl_awal, QStringLiteral("1"));
 }
 
+// A tick of the reload before start-up has listed the service points (the
+// greeting still open, or the notes file missing) keeps the saved service
+// point; once the list is there, the next tick turns to the called state.
+TEST_F(CallerStartup, ATickBeforeTheServicePointsAreListedKeepsTheSavedChoice) {
+    const struct {
+        const char* what;
+        bool notes;
+    } cases[] = {{"greeting still open", true}, {"notes file missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::pair<const char*, const char*> saved[] = {
+            {"Nama", "Kasir 2"}, {"id", "95"}, {"antrian", "95"}, {"unitantrian", "Kasir"}};
+        for (const auto& [key, value] : saved)
+            settings().write(QStringLiteral("Poli"), QString::fromLatin1(key), QString::fromLatin1(value));
+        settings().write(QStringLiteral("Tampil"), QStringLiteral("Semua"), QStringLiteral("Tidak"));
+        if (!c.notes)
+            QFile::remove(workPath(QStringLiteral("noted sederhana.txt")));
+        makeApp();
+        dialogs.messageSteps.push_back([this] { screen().Timer1Timer(); });
+        screen().runShowHandler();
+        screen().Timer1Timer();
+        for (const auto& [key, value] : saved)
+            EXPECT_EQ(settings().read(QStringLiteral("Poli"), QString::fromLatin1(key)),
+                      QString::fromLatin1(value))
+                << key;
+        EXPECT_EQ(settings().read(QStringLiteral("Tampil"), QStringLiteral("Semua")),
+                  QStringLiteral("Tidak"));
+        if (c.notes) {
+            EXPECT_EQ(screen().EDLoket->text(), QStringLiteral("98"));
+            EXPECT_EQ(screen().Edit1->text(), QStringLiteral("95"));
+            EXPECT_EQ(screen().lbl_awal, QStringLiteral("1"));
+        } else {
+            EXPECT_EQ(screen().lbl_awal, QStringLiteral("lbl_awal"));
+        }
+    }
+}
+
 TEST_F(CallerStartup, ServerDateAndTime) {
     makeApp();
     screen().btn_serverClick();

@@ -9,8 +9,10 @@
 #include "platform/db/Sql.h"
 #include "support/AppFixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <array>
 
 using core::Deliverable;
@@ -25,6 +27,13 @@ QStringList codesOf(const platform::Query& q) {
     for (int i = 0; i < q.recordCount(); ++i)
         out << q.value(i, QStringLiteral("kode"));
     return out;
+}
+
+void pressEnter(QWidget* w, Qt::Key key = Qt::Key_Return) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w, &up);
 }
 
 QString readFile(const QString& path) {
@@ -353,7 +362,7 @@ TEST_F(QueueListsTest, SearchFindsCodesAndNamesWithQuotesAndEmptyTextReloads) {
 
     s.edt_cari->setText("o'neil");
     EXPECT_EQ(s.edt_cari->text(), QStringLiteral("O'NEIL"));
-    emit s.edt_cari->returnPressed();
+    pressEnter(s.edt_cari);
     EXPECT_EQ(codesOf(*s.ZQuery1), QStringList{"A004"});
     EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("A002")); // no first-row rule
 
@@ -387,6 +396,26 @@ TEST_F(QueueListsTest, SearchFindsCodesAndNamesWithQuotesAndEmptyTextReloads) {
     EXPECT_EQ(codesOf(*s.ZQuery5), QStringList{"A003"});
     EXPECT_FALSE(s.VolgaDBGrid2->isHidden());
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// On the shown screen a push button is the default one; Enter in the search
+// box searches and never reaches that button.
+TEST_F(QueueListsTest, EnterInTheSearchBoxSearchesAndGoesNoFurther) {
+    TFLayarClient& s = screen();
+    s.ComboBox1->addItem("Poli Umum");
+    s.ComboBox1->setCurrentText("Poli Umum");
+    s.show(); // start-up stops at the missing notes file; the window stays
+    list(s, "5");
+    dialogs.clear();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(int(key));
+        s.edt_cari->setText("budi");
+        pressEnter(s.edt_cari, key);
+        EXPECT_EQ(codesOf(*s.ZQuery1), QStringList{"A002"});
+        EXPECT_EQ(s.edt_cari->text(), QStringLiteral("BUDI"));
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(dialogs.shownForms.isEmpty());
 }
 
 TEST_F(QueueListsTest, RowColoursUseEachGridsStatusColumnAndTheSettingsFormsLimits) {

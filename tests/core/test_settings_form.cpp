@@ -140,6 +140,30 @@ TEST_F(SettingsForm, TypingALetterIntoAPortFieldLeavesItUnchanged) {
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Inputan Hanya Angka")});
 }
 
+// The filter sees typed characters only: Tab and Delete keep their work.
+TEST_F(SettingsForm, TabAndDeleteInAPortFieldAreNotFiltered) {
+    const struct {
+        Qt::Key key;
+        QString text;
+        QString after;
+    } cases[] = {{Qt::Key_Delete, QStringLiteral("\x7f"), QStringLiteral("36")},
+                 {Qt::Key_Tab, QStringLiteral("\t"), QStringLiteral("336")},
+                 {Qt::Key_Backtab, QStringLiteral("\t"), QStringLiteral("336")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        for (QLineEdit* port : {form().edt_port, form().edt_port1}) {
+            dialogs.clear();
+            port->setText(QStringLiteral("336"));
+            port->setCursorPosition(0);
+            QKeyEvent press(QEvent::KeyPress, c.key,
+                            c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, c.text);
+            QCoreApplication::sendEvent(port, &press);
+            EXPECT_EQ(port->text(), c.after);
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+    }
+}
+
 TEST_F(SettingsForm, PasswordsStayMasked) {
     EXPECT_EQ(form().edt_password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form().edt_password1->echoMode(), QLineEdit::Password);

@@ -98,6 +98,7 @@ TEST_F(Notes, EnterInTheEditSavesAndTheTextStaysForTheNextOpening) {
         EXPECT_EQ(dialog(w).modalResult(), platform::mrOk);
 
         QString shown;
+        current(s, QStringLiteral("B001"), QStringLiteral("1")); // the reload made A001 current
         open(w, [&](NoteDialog& d) { shown = d.Edit1->text(); });
         EXPECT_EQ(shown, QStringLiteral("Kursi roda"));
     }

@@ -4,12 +4,22 @@ using namespace platform;
 
 namespace testing_support {
 
+void ScriptedDialogs::runMessageStep() {
+    if (messageSteps.empty())
+        return;
+    auto step = messageSteps.front();
+    messageSteps.pop_front();
+    runGuarded(*this, step);
+}
+
 void ScriptedDialogs::showMessage(const QString& text) {
     messages.push_back({text, MsgKind::Plain, Ok, true});
+    runMessageStep();
 }
 
 int ScriptedDialogs::message(const QString& text, MsgKind kind, int buttons, const QString&) {
     messages.push_back({text, kind, buttons, false});
+    runMessageStep();
     if (!answers.empty()) {
         const int a = answers.front();
         answers.pop_front();

@@ -25,6 +25,9 @@ public:
     // Steps run while a form is shown modally (after its show handler); each
     // returns the modal result.
     std::deque<std::function<int(platform::FormBase&)>> modalSteps;
+    // Steps run while a message box is open, before it is answered (a timer
+    // that fires meanwhile, for example).
+    std::deque<std::function<void()>> messageSteps;
     QStringList shownForms;
     QString saveAnswer;
     QStringList openedDocuments;
@@ -40,6 +43,9 @@ public:
         messages.clear();
         shownForms.clear();
     }
+
+private:
+    void runMessageStep();
 };
 
 } // namespace testing_support

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
 namespace platform {
@@ -108,9 +109,16 @@ void DataGrid::setDataset(Query* query, std::vector<GridColumn> columns) {
         m_model = new DatasetModel(query, this);
         setModel(m_model);
         connect(query, &Query::currentChanged, this, [this](int row) {
-            if (row < m_model->rowCount())
+            if (row < m_model->rowCount() && currentIndex().row() != row)
                 selectRow(row);
         });
+        // The current record is the highlighted row, whatever moved it: a
+        // press of any mouse button or a key.
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current) {
+                    if (current.isValid() && dataset() && dataset()->recNo() != current.row())
+                        dataset()->moveTo(current.row());
+                });
     }
     m_model->setColumns(std::move(columns));
     for (int i = 0; i < int(m_model->columns().size()); ++i)

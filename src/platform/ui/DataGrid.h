@@ -55,7 +55,8 @@ private:
     std::vector<GridColumn> m_columns;
 };
 
-// A grid over a dataset; the current row follows the query's cursor.
+// A grid over a dataset; the current row follows the query's cursor, and the
+// cursor follows the row the user moves to.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
