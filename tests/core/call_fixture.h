@@ -79,6 +79,9 @@ protected:
         s.EDLoket->setText(kind);
         s.Edit1->setText(counter);
         s.Edit4 = unit;
+        // A started screen has its service points listed.
+        if (s.ComboBox1->findText(point) < 0)
+            s.ComboBox1->addItem(point);
         s.ComboBox1->setCurrentText(point);
         s.cbb1->setCurrentText(QStringLiteral("dr. Sari"));
         s.lbl_jabatan->setText(QStringLiteral("Dokter"));
