@@ -3,6 +3,9 @@
 #include "platform/db/Connection.h"
 #include "registration/registration_fixture.h"
 #include "support/AppFixture.h"
+#include "support/TestDatabase.h"
+
+#include <optional>
 
 using core::Deliverable;
 
@@ -239,10 +242,43 @@ TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBa
     EXPECT_TRUE(s.checkInTaken.isEmpty());
     EXPECT_TRUE(s.timer_bpjs->isActive() || s.Timer2->isActive());
 
-    // The connection is opened again for the next statement once the server answers.
-    app->connection().disconnect();
+    // The next statement opens a new session by itself.
     runRounds(s, 3);
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+}
+
+// The kiosk's database on a server of the test's own, which is killed and
+// started again while the kiosk runs.
+struct OwnServer {
+    testing_support::RestartableServer server;
+    testing_support::ServerAddress address = server.address();
+    std::optional<testing_support::DatabasesOn> databasesHere{std::in_place, address};
+};
+
+class KioskAcrossRestart : protected OwnServer, public CheckInCycles {
+protected:
+    KioskAcrossRestart() { databasesHere.reset(); }
+};
+
+TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) {
+    booking(kTodayCard, 0);
+    TFLayarClient& s = start();
+    s.Timer2->start();
+    s.Timer2Timer();
+    ASSERT_TRUE(s.timer_bpjs->isActive());
+
+    server.kill();
+    server.start();
+    s.timer_bpjsTimer();
+    EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+
+    // A booking that arrives once the server is back is checked in as well.
+    booking(kTomorrowCard, 1);
+    runRounds(s, 6);
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
+    EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
 }
 
 } // namespace
