@@ -196,11 +196,11 @@ TEST_F(Numbering, StatementsAreLowerCasedAndEscaped) {
               QStringLiteral(
                   "select a.polisakit as polisakit from bpjs_polyclinics_puskesmas as a left join units as "
                   "b on a.kdpoliantrian=b.id where b.unit=\"poli umum\" limit 1 "));
-    EXPECT_TRUE(
-        clinicNumberStatement(*connection, QStringLiteral("POLI UMUM"), kDay)
-            .contains(QStringLiteral("from finger_loket where unit=\"poli umum\" and "
-                                     "substring(tanggal,1,10)=\"2024-09-20\" and tanggal >= \"2024-09-20\" and "
-                                     "tanggal < \"2024-09-21\" order by kode desc limit 1")));
+    EXPECT_TRUE(clinicNumberStatement(*connection, QStringLiteral("POLI UMUM"), kDay)
+                    .contains(QStringLiteral(
+                        "from finger_loket where unit=\"poli umum\" and "
+                        "substring(tanggal,1,10)=\"2024-09-20\" and tanggal >= \"2024-09-20\" and "
+                        "tanggal < \"2024-09-21\" order by kode desc limit 1")));
 
     // A clinic name that tries to widen the condition matches nothing.
     const QueueNumbering q = numbering(Deliverable::TandroReg_u3_2024, NumberingForm::RegInbox);
