@@ -166,6 +166,7 @@ void TFLayarClient::Timer2Timer() {
     const CycleScope scope(checkInCycleOpen);
     platform::runGuarded(dialogs(), [this] {
         timer_bpjs->stop();
+        takeBackRegistration();
         platform::Connection& c = app().connection();
         const platform::ResultSet r = c.execute(
             QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" "
@@ -194,12 +195,19 @@ void TFLayarClient::timer_bpjsTimer() {
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
         try {
+            takeBackRegistration();
             takeOneBooking(taken);
         } catch (const std::exception& e) {
             checkInConnectionLost = checkInConnectionLost || connectionLost(e);
             throw;
         }
     });
+    // A registration without its visit is taken back after the cycle's
+    // messages were shown, so that no transaction waits for a person.
+    if (checkInTakeBack) {
+        Timer2->start();
+        platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
+    }
     // A booking this cycle could not register is not taken again in this run
     // (it stays pending for the booking service); one whose cycle lost the
     // connection is tried again once the server is back.
@@ -324,6 +332,8 @@ void TFLayarClient::Button16Click() {
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
 // early or failed leaves the booking to the poll, which takes the next one.
+// A registration whose visit is not written is taken back at the end of the
+// cycle: the booking stands or falls with its visit.
 void TFLayarClient::registerBooking() {
     Button12Click();
     app().frm_RegInbox->mobileBookingRegistered = false;
@@ -332,8 +342,18 @@ void TFLayarClient::registerBooking() {
         Timer2->start();
         return;
     }
+    checkInTakeBack = true;
+    app().frm_RegInputSimpus->visitWritten = false;
     Button13Click();
     Button14Click();
+    checkInTakeBack = !app().frm_RegInputSimpus->visitWritten;
+}
+
+void TFLayarClient::takeBackRegistration() {
+    if (!checkInTakeBack)
+        return;
+    app().frm_RegInbox->undoMobileRegistration();
+    checkInTakeBack = false;
 }
 
 // Logs this booking (its card and visit day), not the first booking of any

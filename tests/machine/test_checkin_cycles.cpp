@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "core/Edition.h"
 #include "core/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "registration/registration_fixture.h"
@@ -98,7 +99,7 @@ protected:
             db.scalar(QStringLiteral("select count(*) from finger_online_non where no_bpjs='%1'").arg(card)),
             db.scalar(
                 QStringLiteral("select count(*) from finger_unit where NoKartu='%1' and NamaPasien like "
-                               "'(M-JKN)%%'")
+                               "'(M-JKN%%'")
                     .arg(card))}
             .join(u' ');
     }
@@ -182,6 +183,64 @@ TEST_F(CheckInCycles, AFailedBookingIsTriedAgainAfterARestartAndThenRegisteredOn
     db.exec(QStringLiteral("drop trigger refuse_cashier"));
     runRounds(start(), 4); // the program restarted
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+}
+
+// The chain registers the booking, then its visit is refused at one of the
+// tables it writes: the cycle takes the whole registration back, and the
+// booking is registered once by the next run of the program.
+TEST_F(CheckInCycles, ARegistrationWhoseVisitIsNotWrittenIsTakenBackWhole) {
+    registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
+    registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    struct Case {
+        Deliverable deliverable;
+        const char* table; // refuses every insert
+        int dayOffset;
+    };
+    std::vector<Case> cases;
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            cases.push_back({d, table, 0});
+        cases.push_back({d, "histories", 1});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString() + ' ' + c.table + ' ' +
+                     std::to_string(c.dayOffset));
+        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
+                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        db.exec(QStringLiteral("drop trigger if exists refuse_step"));
+        booking(kTodayCard, c.dayOffset);
+        // Marks the booking service left on the booking; they must come back as they were.
+        db.exec(QStringLiteral("update finger_online set no_apm='APM-7'"));
+        registration_tests::refuseStep(db, QStringLiteral("INSERT"), QString::fromLatin1(c.table),
+                                       QStringLiteral("1"));
+        dialogs.messages.clear();
+
+        TFLayarClient& s = start(c.deliverable);
+        runRounds(s, 4);
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.rows(QStringLiteral("select concat(flag,'|',no_apm) from finger_online")),
+                  QStringList{QStringLiteral("Belum|APM-7")});
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        for (const char* table : {"histories", "expenses", "bpjs_registrations"})
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)),
+                      QStringLiteral("0"))
+                << table;
+        // One box: the visit's own; the taking back shows none.
+        QStringList shown = errorMessages();
+        for (const QString& text : dialogs.texts())
+            if (text.contains(QStringLiteral("step refused")) && !shown.contains(text))
+                shown << text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("step refused"))) << shown.front().toStdString();
+        EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
+        EXPECT_TRUE(s.Timer2->isActive());
+
+        db.exec(QStringLiteral("drop trigger refuse_step"));
+        runRounds(start(c.deliverable), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
+    }
 }
 
 TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
