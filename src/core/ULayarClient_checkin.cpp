@@ -357,7 +357,8 @@ void TFLayarClient::takeBackRegistration() {
 }
 
 // Logs this booking (its card and visit day), not the first booking of any
-// card that happens to be queued.
+// card that happens to be queued; of the card's queue rows only that day's
+// are read.
 void TFLayarClient::Button17Click() {
     platform::Connection& c = app().connection();
     const QString statement = sqlText(
@@ -369,9 +370,10 @@ void TFLayarClient::Button17Click() {
             "on a.no_bpjs=b.NoKartu left join bpjs_polyclinics_puskesmas c on "
             "c.kddoktermjkn=a.kodedoktermjkn "
             "where a.no_bpjs=\"%1\" and a.tgl_kunjungan=\"%2\" and "
-            "a.tgl_kunjungan=substring(b.TanggalFingger,1,10) and a.unit_id=c.kdPoli_bpjs and "
-            "UnitID=\"pendaftaran\" "
-            "and a.status=\"2\" limit 1; "),
+            "a.tgl_kunjungan=substring(b.TanggalFingger,1,10)") +
+            core::dayPrefixCondition(c, QStringLiteral("b.TanggalFingger"), Label17) +
+            QStringLiteral(" and a.unit_id=c.kdPoli_bpjs and UnitID=\"pendaftaran\" "
+                           "and a.status=\"2\" limit 1; "),
         {lbl_bpjs, Label17});
     platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
     try {
