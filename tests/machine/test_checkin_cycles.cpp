@@ -6,7 +6,10 @@
 #include "support/AppFixture.h"
 #include "support/TestDatabase.h"
 
+#include <QThread>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using core::Deliverable;
 
@@ -280,6 +283,54 @@ TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
         EXPECT_EQ(db.rows(QStringLiteral("select tgldaftar, kunjsakit from bpjs_registrations")),
                   QStringList{day(c.dayOffset) + u'|' + c.sickVisit});
         EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+// The server ends the kiosk's session while the visit is being written: the
+// registration is taken back on a new session, the booking waits for the
+// next run of the program and is then registered once.
+TEST_F(CheckInCycles, ARegistrationWhoseVisitLostTheConnectionIsTakenBackOnANewSession) {
+    registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
+    registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        for (const char* table : {"finger_online", "finger_online_pasien", "finger_unit", "finger_laporan",
+                                  "visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        booking(kTodayCard, 0);
+        // The visit insert waits; meanwhile the session is killed.
+        db.exec(
+            QStringLiteral("create trigger slow_visit before insert on visits for each row do sleep(20)"));
+        std::unique_ptr<platform::Connection> admin = registration_tests::connectTo(db);
+        std::thread killer([&admin] {
+            for (int i = 0; i < 200; ++i) {
+                const QString id = admin
+                                       ->execute(QStringLiteral(
+                                           "select id from information_schema.processlist where state='User "
+                                           "sleep' and db=database() and id<>connection_id() limit 1"))
+                                       .firstValue(QStringLiteral("id"));
+                if (!id.isEmpty()) {
+                    admin->execute(QStringLiteral("KILL ") + id);
+                    admin->execute(QStringLiteral("drop trigger slow_visit"));
+                    return;
+                }
+                QThread::msleep(50);
+            }
+        });
+        dialogs.messages.clear();
+        TFLayarClient& s = start(d);
+        s.Timer2->start();
+        s.Timer2Timer();
+        s.timer_bpjsTimer();
+        killer.join();
+
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+
+        runRounds(start(d), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
     }
 }
 
