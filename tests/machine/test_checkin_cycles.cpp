@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -107,6 +108,55 @@ protected:
             .join(u' ');
     }
 
+    // Empties what a check-in reads and writes, bookings included.
+    void clearCheckIn() {
+        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
+                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+    }
+
+    // The stored procedures Kelvasi_u2_2024 registers with.
+    void ensureMachineProcedures() {
+        registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
+        registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    }
+
+    // A kiosk started with one pending booking of today and nothing else.
+    TFLayarClient& startWithOneBooking(Deliverable d) {
+        clearCheckIn();
+        booking(kTodayCard, 0);
+        dialogs.messages.clear();
+        return start(d);
+    }
+
+    // Runs the poll and one cycle while the visit's insert waits in the
+    // server; meanwhile whileWaiting gets a connection of its own and the
+    // waiting session's id.
+    using WhileWaiting = std::function<void(platform::Connection&, const QString&)>;
+    void cycleWithAWaitingVisit(TFLayarClient& s, const WhileWaiting& whileWaiting) {
+        db.exec(
+            QStringLiteral("create trigger slow_visit before insert on visits for each row do sleep(20)"));
+        std::thread other([this, &whileWaiting] {
+            std::unique_ptr<platform::Connection> admin = registration_tests::connectTo(db);
+            for (int i = 0; i < 200; ++i) {
+                const QString id = admin
+                                       ->execute(QStringLiteral(
+                                           "select id from information_schema.processlist where state='User "
+                                           "sleep' and db=database() and id<>connection_id() limit 1"))
+                                       .firstValue(QStringLiteral("id"));
+                if (!id.isEmpty()) {
+                    whileWaiting(*admin, id);
+                    return;
+                }
+                QThread::msleep(50);
+            }
+        });
+        s.Timer2->start();
+        s.Timer2Timer();
+        s.timer_bpjsTimer();
+        other.join();
+    }
+
     QStringList errorMessages() const {
         QStringList errors;
         for (const QString& text : dialogs.texts())
@@ -148,9 +198,7 @@ TEST_F(CheckInCycles, BookingsTheMachineCannotServeAreTakenOnceAndBlockNoOther) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
-                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
-            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        clearCheckIn();
         db.exec(QStringLiteral("drop trigger if exists refuse_cashier"));
         dialogs.messages.clear();
         // The stuck booking comes first: the earliest day, or the first row of its day.
@@ -192,8 +240,7 @@ TEST_F(CheckInCycles, AFailedBookingIsTriedAgainAfterARestartAndThenRegisteredOn
 // tables it writes: the cycle takes the whole registration back, and the
 // booking is registered once by the next run of the program.
 TEST_F(CheckInCycles, ARegistrationWhoseVisitIsNotWrittenIsTakenBackWhole) {
-    registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
-    registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    ensureMachineProcedures();
     struct Case {
         Deliverable deliverable;
         const char* table; // refuses every insert
@@ -208,9 +255,7 @@ TEST_F(CheckInCycles, ARegistrationWhoseVisitIsNotWrittenIsTakenBackWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString() + ' ' + c.table + ' ' +
                      std::to_string(c.dayOffset));
-        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
-                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
-            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        clearCheckIn();
         db.exec(QStringLiteral("drop trigger if exists refuse_step"));
         booking(kTodayCard, c.dayOffset);
         // Marks the booking service left on the booking; they must come back as they were.
@@ -290,39 +335,14 @@ TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
 // registration is taken back on a new session, the booking waits for the
 // next run of the program and is then registered once.
 TEST_F(CheckInCycles, ARegistrationWhoseVisitLostTheConnectionIsTakenBackOnANewSession) {
-    registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
-    registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
-        for (const char* table : {"finger_online", "finger_online_pasien", "finger_unit", "finger_laporan",
-                                  "visits", "histories", "expenses", "bpjs_registrations"})
-            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
-        booking(kTodayCard, 0);
-        // The visit insert waits; meanwhile the session is killed.
-        db.exec(
-            QStringLiteral("create trigger slow_visit before insert on visits for each row do sleep(20)"));
-        std::unique_ptr<platform::Connection> admin = registration_tests::connectTo(db);
-        std::thread killer([&admin] {
-            for (int i = 0; i < 200; ++i) {
-                const QString id = admin
-                                       ->execute(QStringLiteral(
-                                           "select id from information_schema.processlist where state='User "
-                                           "sleep' and db=database() and id<>connection_id() limit 1"))
-                                       .firstValue(QStringLiteral("id"));
-                if (!id.isEmpty()) {
-                    admin->execute(QStringLiteral("KILL ") + id);
-                    admin->execute(QStringLiteral("drop trigger slow_visit"));
-                    return;
-                }
-                QThread::msleep(50);
-            }
+        TFLayarClient& s = startWithOneBooking(d);
+        cycleWithAWaitingVisit(s, [](platform::Connection& admin, const QString& session) {
+            admin.execute(QStringLiteral("KILL ") + session);
+            admin.execute(QStringLiteral("drop trigger slow_visit"));
         });
-        dialogs.messages.clear();
-        TFLayarClient& s = start(d);
-        s.Timer2->start();
-        s.Timer2Timer();
-        s.timer_bpjsTimer();
-        killer.join();
 
         EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
@@ -389,6 +409,35 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
     EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
     EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+}
+
+// The server goes down while the visit is written: the taking back cannot
+// reach it either, and is done by the first tick once the server is back.
+TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
+    ensureMachineProcedures();
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& s = startWithOneBooking(d);
+        cycleWithAWaitingVisit(s, [this](platform::Connection& admin, const QString&) {
+            admin.disconnect();
+            server.stop();
+        });
+        // The visit's box and the box of the taking back.
+        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+
+        server.start();
+        db.exec(QStringLiteral("drop trigger slow_visit"));
+        EXPECT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
+        ASSERT_TRUE(s.Timer2->isActive());
+        s.Timer2Timer();
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+
+        runRounds(start(d), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    }
 }
 
 } // namespace
