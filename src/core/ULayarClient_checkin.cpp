@@ -192,6 +192,7 @@ void TFLayarClient::timer_bpjsTimer() {
         return;
     const CycleScope scope(checkInCycleOpen);
     checkInConnectionLost = false;
+    const bool takeBackBefore = checkInTakeBack;
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
         try {
@@ -203,10 +204,12 @@ void TFLayarClient::timer_bpjsTimer() {
         }
     });
     // A registration without its visit is taken back after the cycle's
-    // messages were shown, so that no transaction waits for a person.
+    // messages were shown, so that no transaction waits for a person. One
+    // left from an earlier cycle was tried above and waits for the next tick.
     if (checkInTakeBack) {
         Timer2->start();
-        platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
+        if (!takeBackBefore)
+            platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
     }
     // A booking this cycle could not register is not taken again in this run
     // (it stays pending for the booking service); one whose cycle lost the
