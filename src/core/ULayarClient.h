@@ -246,6 +246,12 @@ public:
     void Button14Click(); // visit registration hand-over
     // Button12, btn_bpjs, then Button13 and Button14 once the chain registered the booking.
     void registerBooking();
+    // The chain registered a booking whose visit was not written: what the
+    // chain wrote is to be taken back once the cycle's messages are shown.
+    bool checkInTakeBack = false;
+    // Takes it back (the booking is pending again with its old marks); kept
+    // for the next tick when that fails.
+    void takeBackRegistration();
     // The cycle's body; taken: the id of the booking it took.
     void takeOneBooking(QString& taken);
     // A check-in cycle is running; timers fire inside its message boxes and modal form.

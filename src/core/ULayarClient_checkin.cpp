@@ -166,6 +166,7 @@ void TFLayarClient::Timer2Timer() {
     const CycleScope scope(checkInCycleOpen);
     platform::runGuarded(dialogs(), [this] {
         timer_bpjs->stop();
+        takeBackRegistration();
         platform::Connection& c = app().connection();
         const platform::ResultSet r = c.execute(
             QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" "
@@ -191,15 +192,25 @@ void TFLayarClient::timer_bpjsTimer() {
         return;
     const CycleScope scope(checkInCycleOpen);
     checkInConnectionLost = false;
+    const bool takeBackBefore = checkInTakeBack;
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
         try {
+            takeBackRegistration();
             takeOneBooking(taken);
         } catch (const std::exception& e) {
             checkInConnectionLost = checkInConnectionLost || connectionLost(e);
             throw;
         }
     });
+    // A registration without its visit is taken back after the cycle's
+    // messages were shown, so that no transaction waits for a person. One
+    // left from an earlier cycle was tried above and waits for the next tick.
+    if (checkInTakeBack) {
+        Timer2->start();
+        if (!takeBackBefore)
+            platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
+    }
     // A booking this cycle could not register is not taken again in this run
     // (it stays pending for the booking service); one whose cycle lost the
     // connection is tried again once the server is back.
@@ -324,6 +335,8 @@ void TFLayarClient::Button16Click() {
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
 // early or failed leaves the booking to the poll, which takes the next one.
+// A registration whose visit is not written is taken back at the end of the
+// cycle: the booking stands or falls with its visit.
 void TFLayarClient::registerBooking() {
     Button12Click();
     app().frm_RegInbox->mobileBookingRegistered = false;
@@ -332,12 +345,23 @@ void TFLayarClient::registerBooking() {
         Timer2->start();
         return;
     }
+    checkInTakeBack = true;
+    app().frm_RegInputSimpus->visitWritten = false;
     Button13Click();
     Button14Click();
+    checkInTakeBack = !app().frm_RegInputSimpus->visitWritten;
+}
+
+void TFLayarClient::takeBackRegistration() {
+    if (!checkInTakeBack)
+        return;
+    app().frm_RegInbox->undoMobileRegistration();
+    checkInTakeBack = false;
 }
 
 // Logs this booking (its card and visit day), not the first booking of any
-// card that happens to be queued.
+// card that happens to be queued; of the card's queue rows only that day's
+// are read.
 void TFLayarClient::Button17Click() {
     platform::Connection& c = app().connection();
     const QString statement = sqlText(
@@ -349,9 +373,10 @@ void TFLayarClient::Button17Click() {
             "on a.no_bpjs=b.NoKartu left join bpjs_polyclinics_puskesmas c on "
             "c.kddoktermjkn=a.kodedoktermjkn "
             "where a.no_bpjs=\"%1\" and a.tgl_kunjungan=\"%2\" and "
-            "a.tgl_kunjungan=substring(b.TanggalFingger,1,10) and a.unit_id=c.kdPoli_bpjs and "
-            "UnitID=\"pendaftaran\" "
-            "and a.status=\"2\" limit 1; "),
+            "a.tgl_kunjungan=substring(b.TanggalFingger,1,10)") +
+            core::dayPrefixCondition(c, QStringLiteral("b.TanggalFingger"), Label17) +
+            QStringLiteral(" and a.unit_id=c.kdPoli_bpjs and UnitID=\"pendaftaran\" "
+                           "and a.status=\"2\" limit 1; "),
         {lbl_bpjs, Label17});
     platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
     try {

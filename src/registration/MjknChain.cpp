@@ -1,4 +1,5 @@
 #include "registration/MjknChain.h"
+#include "core/DayFilter.h"
 #include "core/Edition.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
@@ -149,6 +150,100 @@ QString mjknProcedureCallStatement(const platform::Connection& connection, const
             "\"%8\",\"%9\",\"%10\");"),
         {n.lbl_NoUrut, n.lbl_date, f.edt_noindexinbox, f.edt_nobpjsinbox, f.edt_namapasieninbox, n.lbl_tahun,
          f.edt_namajenispasien, n.lbl_NoUrutLoket, n.lbl_kode, f.cb_namapoliinbox});
+}
+
+// ---------------------------------------------------------------------------
+// Taking a registration back
+
+namespace {
+
+std::vector<MjknMarkedRow> markedRows(platform::Connection& connection, const QString& table,
+                                      const QString& card, const QString& day) {
+    const platform::ResultSet result = connection.execute(
+        platform::sqlText(connection,
+                          QStringLiteral("select id, no_apm, flag from ") + table +
+                              QStringLiteral(" where no_bpjs=\"%1\" and tgl_kunjungan=\"%2\" order by id"),
+                          {card, day}));
+    std::vector<MjknMarkedRow> rows;
+    for (const std::vector<QString>& row : result.rows)
+        rows.push_back({row.at(0), row.at(1), row.at(2)});
+    return rows;
+}
+
+// Puts back the marks of rows the chain marked with its code; a row whose
+// marks someone else changed since is left alone.
+void restoreMarks(const platform::Connection& connection, const QString& table,
+                  const std::vector<MjknMarkedRow>& rows, const QString& code,
+                  std::vector<QString>& statements) {
+    for (const MjknMarkedRow& row : rows) {
+        if (row.no_apm == code && row.flag == QStringLiteral("sudah"))
+            continue;
+        statements.push_back(platform::sqlText(
+            connection,
+            QStringLiteral("update ") + table +
+                QStringLiteral(" set no_apm=\"%1\",flag=\"%2\" where id=\"%3\" and no_apm=\"%4\" and "
+                               "flag=\"sudah\""),
+            {row.no_apm, row.flag, row.id, code}));
+    }
+}
+
+} // namespace
+
+MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
+                                      const QString& day) {
+    MjknBookingState state;
+    state.card = card;
+    state.day = day;
+    state.since = firstValue(connection.execute(QStringLiteral("select now() as sekarang")),
+                             QStringLiteral("sekarang"));
+    state.bookings = markedRows(connection, QStringLiteral("finger_online"), card, day);
+    state.copies = markedRows(connection, QStringLiteral("finger_online_pasien"), card, day);
+    return state;
+}
+
+std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
+                                        const core::EditionTraits& traits, const MjknInboxFields& fields,
+                                        const MjknBookingState& before) {
+    const QString& code = fields.numbers.lbl_NoUrut;
+    const QString& day = fields.numbers.lbl_date;
+    std::vector<QString> statements;
+    statements.push_back(
+        platform::sqlText(connection,
+                          QStringLiteral("delete from finger_unit where NoKartu=\"%1\" and kode=\"%2\" and "
+                                         "substring(TanggalFingger,1,10)=\"%3\"") +
+                              core::dayPrefixCondition(connection, QStringLiteral("TanggalFingger"), day),
+                          {fields.edt_nobpjsinbox, code, day}));
+
+    // The copy is the card's copy of the day that was not there before.
+    QStringList older;
+    for (const MjknMarkedRow& row : before.copies)
+        older << u'"' + connection.escape(row.id) + u'"';
+    statements.push_back(platform::sqlText(
+        connection,
+        QStringLiteral("delete from finger_online_pasien where no_bpjs=\"%1\" and "
+                       "tgl_kunjungan=\"%2\" and pesan=\"BPJS\" and no_apm=\"%3\"") +
+            (older.isEmpty() ? QString() : QStringLiteral(" and id not in (") + older.join(u',') + u')'),
+        {fields.edt_nobpjsinbox, isoDate(fields.tgl_kunjunganinbox), code}));
+
+    if (!traits.mobileChainLogTest.isEmpty())
+        statements.push_back(platform::sqlText(
+            connection,
+            QStringLiteral("delete from finger_laporan where nama=\"Daftar\" and kode=\"%1\" and "
+                           "idpasien=\"%2\" and test=\"%3\" and tanggal>=\"%4\""),
+            {code, fields.edt_noindexinbox, traits.mobileChainLogTest, before.since}));
+
+    restoreMarks(connection, QStringLiteral("finger_online"), before.bookings, code, statements);
+    restoreMarks(connection, QStringLiteral("finger_online_pasien"), before.copies, code, statements);
+    return statements;
+}
+
+void undoMjknRegistration(platform::Connection& connection, const core::EditionTraits& traits,
+                          const MjknInboxFields& fields, const MjknBookingState& before) {
+    const std::vector<QString> statements = mjknUndoStatements(connection, traits, fields, before);
+    platform::Transaction transaction(connection);
+    for (const QString& statement : statements)
+        connection.execute(statement);
+    transaction.commit();
 }
 
 // ---------------------------------------------------------------------------

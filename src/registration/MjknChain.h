@@ -36,6 +36,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace platform {
 class Connection;
@@ -114,6 +115,41 @@ QString mjknCounterRowStatement(const platform::Connection& connection, const Mj
 // day argument is the server's now(), else the visit date.
 QString mjknProcedureCallStatement(const platform::Connection& connection, const MjknInboxFields& fields,
                                    bool today);
+
+// ---------------------------------------------------------------------------
+// Taking a registration back
+
+// The marks (no_apm, flag) of one row of finger_online or finger_online_pasien.
+struct MjknMarkedRow {
+    QString id;
+    QString no_apm;
+    QString flag;
+};
+
+// What a registration of a card for a visit day finds before the chain runs:
+// the marks of the card's bookings and booking copies of that day, and the
+// server's time (the log row is written after it).
+struct MjknBookingState {
+    QString card;
+    QString day; // "yyyy-mm-dd"
+    QString since;
+    std::vector<MjknMarkedRow> bookings;
+    std::vector<MjknMarkedRow> copies;
+};
+
+MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
+                                      const QString& day);
+
+// The statements that take back what a completed chain wrote for a booking:
+// its queue rows (this card, this day, the code issued), its booking copy,
+// its log row, and the marks it set, each put back to the value read before.
+std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
+                                        const core::EditionTraits& traits, const MjknInboxFields& fields,
+                                        const MjknBookingState& before);
+
+// Runs them in one transaction.
+void undoMjknRegistration(platform::Connection& connection, const core::EditionTraits& traits,
+                          const MjknInboxFields& fields, const MjknBookingState& before);
 
 // ---------------------------------------------------------------------------
 // The chain

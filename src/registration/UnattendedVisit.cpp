@@ -227,6 +227,7 @@ UnattendedVisitResult UnattendedVisit::writeRows(const UnattendedVisitInput& inp
         }
     }
     transaction->commit();
+    result.visitWritten = true;
     return result;
 }
 
@@ -273,6 +274,7 @@ UnattendedVisitResult UnattendedVisit::callProcedure(const UnattendedVisitInput&
                 QStringLiteral("Kunjungan tanggal %1 sedang disimpan oleh loket lain").arg(day));
         m_connection.execute(call);
         result.statements.push_back(call);
+        result.visitWritten = true;
     } catch (const platform::DatabaseError& error) {
         result.message = (today ? QStringLiteral("SPapmsimpus skrg tidak jalan: ")
                                 : QStringLiteral("SPapmsimpus besok tidak jalan: ")) +

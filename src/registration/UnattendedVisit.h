@@ -37,6 +37,8 @@ struct UnattendedVisitResult {
     bool completed = true;
     // lbl_visitsid: the id of the visit this registration wrote; empty when none.
     QString visitId;
+    // The visit and its rows are in the database (committed, or written by the procedure).
+    bool visitWritten = false;
     // A message to show, empty when none; with pressKeluar the form closes after it.
     QString message;
     platform::MsgKind kind = platform::MsgKind::Plain;

@@ -111,6 +111,9 @@ void Tfrm_RegInbox::Button9Click() {
     registration::MjknChain chain(app().connection(), app().traits(), app().clock());
     registration::MjknChainEnd end;
     try {
+        mobileBefore = registration::readMjknBookingState(
+            app().connection(), fields.edt_nobpjsinbox,
+            fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")));
         end = chain.run(fields);
     } catch (...) {
         // The steps that ran keep their texts; the driver reports the error.
@@ -119,6 +122,7 @@ void Tfrm_RegInbox::Button9Click() {
     }
     takeMobileFields(fields);
     mobileBookingRegistered = end.completed;
+    mobileWritten = fields;
     if (!end.message.isEmpty())
         dialogs().showMessage(end.message);
     if (end.completed && app().FLayarClient) {
@@ -127,6 +131,10 @@ void Tfrm_RegInbox::Button9Click() {
         if (end.startPollTimer)
             app().FLayarClient->Timer2->start();
     }
+}
+
+void Tfrm_RegInbox::undoMobileRegistration() {
+    registration::undoMjknRegistration(app().connection(), app().traits(), mobileWritten, mobileBefore);
 }
 
 // ---------------------------------------------------------------------------

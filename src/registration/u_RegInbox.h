@@ -17,6 +17,10 @@ public:
     // The last Button9Click registered its booking: queue rows written and
     // the booking marked done. The check-in registers a visit only then.
     bool mobileBookingRegistered = false;
+    // Takes back, in one transaction, what the last Button9Click registered:
+    // its queue rows, booking copy and log row, and the booking marks as they
+    // were before it ran.
+    void undoMobileRegistration();
 
     // ---- machine edition: manual path of "Mapping Simpan Simpus" (u_RegInbox.cpp) ----
     // Elsewhere each runs the shared form's handler.
@@ -31,5 +35,7 @@ protected:
 
 private:
     registration::MjknInboxFields mobileFields() const;
+    registration::MjknBookingState mobileBefore;
+    registration::MjknInboxFields mobileWritten;
     void takeMobileFields(const registration::MjknInboxFields& fields);
 };

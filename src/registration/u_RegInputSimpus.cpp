@@ -191,6 +191,7 @@ void Tfrm_RegInputSimpus::btn_antrianClick() {
     const registration::UnattendedVisitResult result = visitSteps.write(input, visit);
     if (!result.visitId.isEmpty())
         lbl_visitsid = result.visitId;
+    visitWritten = result.visitWritten;
     if (!result.message.isEmpty()) {
         if (result.kind == platform::MsgKind::Plain)
             dialogs().showMessage(result.message);

@@ -15,6 +15,8 @@ public:
     // itself and closes; elsewhere each runs the shared form's handler.
     QTimer* Timer1 = nullptr; // 1 s, started by the show: presses "Keluar"
     QString lbl_visitsid;     // visits.id of the visit the last registration wrote
+    // The last registration's visit is in the database.
+    bool visitWritten = false;
     void FormShow() override;
     void SpeedButton1Click() override; // "Keluar"
     void cb_namapoliinboxSelect() override;

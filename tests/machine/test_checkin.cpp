@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/ULayarClient.h"
 #include "platform/db/Connection.h"
+#include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 #include "support/AppFixture.h"
@@ -17,12 +18,22 @@ namespace {
 class CheckIn : public testing_support::AppFixture {
 protected:
     void SetUp() override {
-        db.exec(QStringLiteral("insert into units (id, unit) values (1,'POLI UMUM'),(11,'UMUM ANTRIAN')"));
+        db.exec(QStringLiteral(
+            "insert into units (id, unit, aktif) values (1,'POLI UMUM',1),(11,'POLI UMUM ANTRIAN',1)"));
         db.exec(QStringLiteral("insert into units_antrian (id, unit) values (31,'POLI UMUM')"));
         db.exec(QStringLiteral(
             "insert into bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
-            "kdPoliAntrian, kdpoli_bpjs, kddoktermjkn) values ('POLI UMUM','A','1',1,11,'001','D1')"));
+            "kdPoliAntrian, kdpoli_bpjs, kddoktermjkn, aktif) values ('POLI "
+            "UMUM','A','1',1,11,'001','D1',1)"));
+        db.exec(QStringLiteral("insert into bpjs_polyclinics (kdPoli, nmPoli, poliSakit) values "
+                               "('001','UMUM','1')"));
         db.exec(QStringLiteral("insert into typepatients (id, jenis, bpjs) values (1,'BPJS PBI',1)"));
+        // What the visit form reads to write the visit.
+        db.exec(QStringLiteral("insert into workers (id, nama, aktif) values (3,'Sri Wahyuni',1)"));
+        db.exec(QStringLiteral("insert into tariffs (id, js, jp, jb) values (4, 1000, 2000, 500)"));
+        db.exec(QStringLiteral("insert into healthcenters (puskesmas, bayar, administrasi_pasien) "
+                               "values ('PKM Sukamaju', 1, 4)"));
+        registration_tests::insertChoiceLookups(db);
         db.exec(QStringLiteral("insert into patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, "
                                "no_kartu) values ('1501','SITI','1990-01-02','AHMAD',2,1,'0001234')"));
         today = day(0);
@@ -36,6 +47,7 @@ protected:
 
     TFLayarClient& start(Deliverable d) {
         makeApp(d);
+        registration_tests::rememberDeskChoices(app->settings());
         TFLayarClient& s = *app->FLayarClient;
         s.lbl_date = today;
         s.lbl_datebesok = tomorrow;
@@ -64,22 +76,6 @@ protected:
             .scalar(QStringLiteral("select ifnull(group_concat(concat(keterangan,'/',no_bpjs,'/',no_apm) "
                                    "order by id separator ','),'') from finger_online_non"))
             .split(u',', Qt::SkipEmptyParts);
-    }
-
-    // The queue-row procedure of Kelvasi_u2_2024, from the project's procedure
-    // file when the template database lacks it.
-    void ensureQueueRowProcedure() {
-        if (db.scalar(QStringLiteral("select count(*) from information_schema.routines where "
-                                     "routine_schema=database() and routine_name='SPinsertFingerUnitJKN'")) !=
-            QStringLiteral("0"))
-            return;
-        QFile file(QStringLiteral(DESK_SOURCE_DIR "/db/procedures.sql"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        const qsizetype begin = text.indexOf(QStringLiteral("CREATE PROCEDURE SPinsertFingerUnitJKN"));
-        const qsizetype end = text.indexOf(QStringLiteral("END //"), begin);
-        ASSERT_TRUE(begin >= 0 && end > begin);
-        db.exec(text.mid(begin, end + 3 - begin));
     }
 
     bool traced(const QString& file) const { return QFile::exists(workPath(file)); }
@@ -218,6 +214,8 @@ TEST_F(CheckIn, BookingForTodayDrivesBothRegistrationForms) {
     EXPECT_TRUE(traced(QStringLiteral("Button13.txt")));
     EXPECT_EQ(s.Label13->text(), QStringLiteral("satu"));
     EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")).toLower(), QStringLiteral("sudah"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from visits where no_kartu='0001234'")),
+              QStringLiteral("1"));
     EXPECT_TRUE(unservedLog().isEmpty());
     // The end of the inbox chain handed control back to the poll.
     EXPECT_FALSE(s.timer_bpjs->isActive());
@@ -225,7 +223,7 @@ TEST_F(CheckIn, BookingForTodayDrivesBothRegistrationForms) {
 }
 
 TEST_F(CheckIn, BookingForTomorrowRunsTheVisitFormWithTheTomorrowFlag) {
-    ensureQueueRowProcedure();
+    registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
     booking(QStringLiteral("0001234"), tomorrow);
     TFLayarClient& s = start(Deliverable::Kelvasi_u2_2024);
     QString visitDayFlag;
@@ -238,6 +236,8 @@ TEST_F(CheckIn, BookingForTomorrowRunsTheVisitFormWithTheTomorrowFlag) {
         EXPECT_FALSE(text.contains(QStringLiteral("error raised"))) << text.toStdString();
     EXPECT_EQ(visitDayFlag, QStringLiteral("1"));
     EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")).toLower(), QStringLiteral("sudah"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from visits where no_kartu='0001234'")),
+              QStringLiteral("1"));
     EXPECT_TRUE(traced(QStringLiteral("besok.txt")));
     EXPECT_TRUE(traced(QStringLiteral("daftar jkn besok.txt")));
 }

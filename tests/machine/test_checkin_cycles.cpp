@@ -1,11 +1,16 @@
 #include "core/App.h"
+#include "core/Edition.h"
 #include "core/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "registration/registration_fixture.h"
 #include "support/AppFixture.h"
 #include "support/TestDatabase.h"
 
+#include <QThread>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using core::Deliverable;
 
@@ -98,9 +103,58 @@ protected:
             db.scalar(QStringLiteral("select count(*) from finger_online_non where no_bpjs='%1'").arg(card)),
             db.scalar(
                 QStringLiteral("select count(*) from finger_unit where NoKartu='%1' and NamaPasien like "
-                               "'(M-JKN)%%'")
+                               "'(M-JKN%%'")
                     .arg(card))}
             .join(u' ');
+    }
+
+    // Empties what a check-in reads and writes, bookings included.
+    void clearCheckIn() {
+        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
+                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+    }
+
+    // The stored procedures Kelvasi_u2_2024 registers with.
+    void ensureMachineProcedures() {
+        registration_tests::ensureProcedure(db, QStringLiteral("SPinsertFingerUnitJKN"));
+        registration_tests::ensureProcedure(db, QStringLiteral("SPapmsimpus"));
+    }
+
+    // A kiosk started with one pending booking of today and nothing else.
+    TFLayarClient& startWithOneBooking(Deliverable d) {
+        clearCheckIn();
+        booking(kTodayCard, 0);
+        dialogs.messages.clear();
+        return start(d);
+    }
+
+    // Runs the poll and one cycle while the visit's insert waits in the
+    // server; meanwhile whileWaiting gets a connection of its own and the
+    // waiting session's id.
+    using WhileWaiting = std::function<void(platform::Connection&, const QString&)>;
+    void cycleWithAWaitingVisit(TFLayarClient& s, const WhileWaiting& whileWaiting) {
+        db.exec(
+            QStringLiteral("create trigger slow_visit before insert on visits for each row do sleep(20)"));
+        std::thread other([this, &whileWaiting] {
+            std::unique_ptr<platform::Connection> admin = registration_tests::connectTo(db);
+            for (int i = 0; i < 200; ++i) {
+                const QString id = admin
+                                       ->execute(QStringLiteral(
+                                           "select id from information_schema.processlist where state='User "
+                                           "sleep' and db=database() and id<>connection_id() limit 1"))
+                                       .firstValue(QStringLiteral("id"));
+                if (!id.isEmpty()) {
+                    whileWaiting(*admin, id);
+                    return;
+                }
+                QThread::msleep(50);
+            }
+        });
+        s.Timer2->start();
+        s.Timer2Timer();
+        s.timer_bpjsTimer();
+        other.join();
     }
 
     QStringList errorMessages() const {
@@ -144,9 +198,7 @@ TEST_F(CheckInCycles, BookingsTheMachineCannotServeAreTakenOnceAndBlockNoOther) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"finger_online", "finger_online_pasien", "finger_online_non", "finger_unit",
-                                  "finger_laporan", "visits", "histories", "expenses", "bpjs_registrations"})
-            db.exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        clearCheckIn();
         db.exec(QStringLiteral("drop trigger if exists refuse_cashier"));
         dialogs.messages.clear();
         // The stuck booking comes first: the earliest day, or the first row of its day.
@@ -182,6 +234,61 @@ TEST_F(CheckInCycles, AFailedBookingIsTriedAgainAfterARestartAndThenRegisteredOn
     db.exec(QStringLiteral("drop trigger refuse_cashier"));
     runRounds(start(), 4); // the program restarted
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+}
+
+// The chain registers the booking, then its visit is refused at one of the
+// tables it writes: the cycle takes the whole registration back, and the
+// booking is registered once by the next run of the program.
+TEST_F(CheckInCycles, ARegistrationWhoseVisitIsNotWrittenIsTakenBackWhole) {
+    ensureMachineProcedures();
+    struct Case {
+        Deliverable deliverable;
+        const char* table; // refuses every insert
+        int dayOffset;
+    };
+    std::vector<Case> cases;
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            cases.push_back({d, table, 0});
+        cases.push_back({d, "histories", 1});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString() + ' ' + c.table + ' ' +
+                     std::to_string(c.dayOffset));
+        clearCheckIn();
+        db.exec(QStringLiteral("drop trigger if exists refuse_step"));
+        booking(kTodayCard, c.dayOffset);
+        // Marks the booking service left on the booking; they must come back as they were.
+        db.exec(QStringLiteral("update finger_online set no_apm='APM-7'"));
+        registration_tests::refuseStep(db, QStringLiteral("INSERT"), QString::fromLatin1(c.table),
+                                       QStringLiteral("1"));
+        dialogs.messages.clear();
+
+        TFLayarClient& s = start(c.deliverable);
+        runRounds(s, 4);
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.rows(QStringLiteral("select concat(flag,'|',no_apm) from finger_online")),
+                  QStringList{QStringLiteral("Belum|APM-7")});
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        for (const char* table : {"histories", "expenses", "bpjs_registrations"})
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)),
+                      QStringLiteral("0"))
+                << table;
+        // One box: the visit's own; the taking back shows none.
+        QStringList shown = errorMessages();
+        for (const QString& text : dialogs.texts())
+            if (text.contains(QStringLiteral("step refused")) && !shown.contains(text))
+                shown << text;
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("step refused"))) << shown.front().toStdString();
+        EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
+        EXPECT_TRUE(s.Timer2->isActive());
+
+        db.exec(QStringLiteral("drop trigger refuse_step"));
+        runRounds(start(c.deliverable), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
+    }
 }
 
 TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
@@ -221,6 +328,29 @@ TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
         EXPECT_EQ(db.rows(QStringLiteral("select tgldaftar, kunjsakit from bpjs_registrations")),
                   QStringList{day(c.dayOffset) + u'|' + c.sickVisit});
         EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+// The server ends the kiosk's session while the visit is being written: the
+// registration is taken back on a new session, the booking waits for the
+// next run of the program and is then registered once.
+TEST_F(CheckInCycles, ARegistrationWhoseVisitLostTheConnectionIsTakenBackOnANewSession) {
+    ensureMachineProcedures();
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& s = startWithOneBooking(d);
+        cycleWithAWaitingVisit(s, [](platform::Connection& admin, const QString& session) {
+            admin.execute(QStringLiteral("KILL ") + session);
+            admin.execute(QStringLiteral("drop trigger slow_visit"));
+        });
+
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+
+        runRounds(start(d), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
     }
 }
 
@@ -279,6 +409,35 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
     EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
     EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+}
+
+// The server goes down while the visit is written: the taking back cannot
+// reach it either, and is done by the first tick once the server is back.
+TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
+    ensureMachineProcedures();
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& s = startWithOneBooking(d);
+        cycleWithAWaitingVisit(s, [this](platform::Connection& admin, const QString&) {
+            admin.disconnect();
+            server.stop();
+        });
+        // The visit's box and the box of the taking back.
+        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+
+        server.start();
+        db.exec(QStringLiteral("drop trigger slow_visit"));
+        EXPECT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
+        ASSERT_TRUE(s.Timer2->isActive());
+        s.Timer2Timer();
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+
+        runRounds(start(d), 4); // the program restarted
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    }
 }
 
 } // namespace

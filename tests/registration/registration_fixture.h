@@ -8,7 +8,9 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -66,6 +68,22 @@ inline void refuseStep(testing_support::TestDatabase& d, const QString& event, c
     d.exec(QStringLiteral("CREATE TRIGGER refuse_step BEFORE %1 ON %2 FOR EACH ROW BEGIN IF %3 THEN "
                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='step refused'; END IF; END")
                .arg(event, table, condition));
+}
+
+// A stored procedure of the project's procedure file, created in the test
+// database when its copy of the template lacks it.
+inline void ensureProcedure(testing_support::TestDatabase& d, const QString& name) {
+    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.routines WHERE "
+                                "routine_schema=DATABASE() AND routine_name='%1'")
+                     .arg(name)) != QStringLiteral("0"))
+        return;
+    QFile file(QStringLiteral(DESK_SOURCE_DIR "/db/procedures.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("CREATE PROCEDURE ") + name + u'(');
+    const qsizetype end = text.indexOf(QStringLiteral("END //"), begin);
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    d.exec(text.mid(begin, end + 3 - begin));
 }
 
 // The desk's last choices in the settings file, as a form restores them.
