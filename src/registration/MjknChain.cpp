@@ -6,6 +6,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Environment.h"
 #include "platform/sys/TraceFile.h"
+#include "registration/QueueRowWrites.h"
 
 namespace registration {
 
@@ -25,14 +26,11 @@ QString firstValue(const platform::ResultSet& result, const QString& column) {
 // Statements
 
 QString mjknBookingCopyStatement(const platform::Connection& connection, const MjknInboxFields& f) {
-    return platform::sqlText(
-        connection,
-        QStringLiteral(
-            "INSERT INTO finger_online_pasien (patient_id,no_bpjs,nama,no_hp,tgl_sms,tgl_kunjungan,"
-            "unit_id,pesan,no_apm,poli)VALUES(\"%1\",\"%2\",\"%3\",\"%4\",\"%5\",\"%6\",\"%7\","
-            "\"BPJS\",\"-\",\"%8\")"),
-        {f.edt_noindexinbox, f.edt_nobpjsinbox, f.edt_namapasieninbox, f.edt_nohpinbox,
-         isoDate(f.tgl_smsinbox), isoDate(f.tgl_kunjunganinbox), f.lbl_bpjs_kode_poli, f.lbl_poli});
+    BookingCopy copy{f.edt_noindexinbox,   f.edt_nobpjsinbox,       f.edt_namapasieninbox,
+                     f.edt_nohpinbox,      isoDate(f.tgl_smsinbox), isoDate(f.tgl_kunjunganinbox),
+                     f.lbl_bpjs_kode_poli, QStringLiteral("-"),     f.lbl_poli};
+    copy.source = QStringLiteral("BPJS");
+    return bookingCopyStatement(connection, copy);
 }
 
 QString mjknClinicMappingStatement(const platform::Connection& connection, const core::EditionTraits& traits,

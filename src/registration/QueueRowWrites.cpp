@@ -23,9 +23,9 @@ QString bookingCopyStatement(const platform::Connection& connection, const Booki
         QStringLiteral(
             "INSERT INTO finger_online_pasien "
             "(patient_id,no_bpjs,nama,no_hp,tgl_sms,tgl_kunjungan,unit_id,pesan,no_apm,poli)VALUES("
-            "\"%1\",\"%2\",\"%3\",\"%4\",\"%5\",\"%6\",\"%7\",\"Online\",\"%8\",\"%9\")"),
+            "\"%1\",\"%2\",\"%3\",\"%4\",\"%5\",\"%6\",\"%7\",\"%8\",\"%9\",\"%10\")"),
         {copy.patientId, copy.card, copy.name, copy.phone, copy.smsDate, copy.visitDate, copy.clinicId,
-         copy.bookingNumber, copy.bookingClinic});
+         copy.source, copy.bookingNumber, copy.bookingClinic});
 }
 
 QString deskRowStatement(const platform::Connection& connection, const QueueRowValues& v,

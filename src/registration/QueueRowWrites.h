@@ -48,15 +48,16 @@ struct QueueRowOptions {
 // The statements, every value escaped inside its double quotes
 
 struct BookingCopy {
-    QString patientId;     // edt_noindexinbox
-    QString card;          // edt_nobpjsinbox
-    QString name;          // edt_namapasieninbox
-    QString phone;         // edt_nohpinbox
-    QString smsDate;       // tgl_smsinbox, "yyyy-mm-dd"
-    QString visitDate;     // tgl_kunjunganinbox, "yyyy-mm-dd"
-    QString clinicId;      // edt_kodepoliinbox
-    QString bookingNumber; // the booking list's lbl_no_online
-    QString bookingClinic; // lbl_poli
+    QString patientId;                         // edt_noindexinbox
+    QString card;                              // edt_nobpjsinbox
+    QString name;                              // edt_namapasieninbox
+    QString phone;                             // edt_nohpinbox
+    QString smsDate;                           // tgl_smsinbox, "yyyy-mm-dd"
+    QString visitDate;                         // tgl_kunjunganinbox, "yyyy-mm-dd"
+    QString clinicId;                          // edt_kodepoliinbox
+    QString bookingNumber;                     // the booking list's lbl_no_online
+    QString bookingClinic;                     // lbl_poli
+    QString source = QStringLiteral("Online"); // pesan: where the booking came from
 };
 
 QString bookingCopyStatement(const platform::Connection& connection, const BookingCopy& copy);
