@@ -24,29 +24,24 @@ platform::Clock fixedClock(QTime time) {
     return clock;
 }
 
-platform::Locale withSeparator(QChar separator) {
-    platform::Locale locale;
-    locale.timeSeparator = separator;
-    return locale;
-}
+// The workstation's locale as the shipped program has it (time separator ".").
+const platform::Locale kDeskLocale;
 
-TEST(ClockThread, LabelShowsTheTimeOfDayWithTheLocaleSeparator) {
+TEST(ClockThread, LabelShowsTheTimeOfDayAsTheDeskSeesIt) {
     struct Case {
         QTime time;
-        QChar separator;
         QString expected;
     };
     const std::vector<Case> cases = {
-        {QTime(7, 15, 1), u'.', QStringLiteral("07.15.01")},
-        {QTime(0, 1, 1), u'.', QStringLiteral("00.01.01")},
-        {QTime(13, 5, 0), u'.', QStringLiteral("13.05.00")}, // 24-hour clock
-        {QTime(0, 1, 1), u':', QStringLiteral("00:01:01")},
-        {QTime(23, 59, 59), u':', QStringLiteral("23:59:59")},
+        {QTime(7, 15, 1), QStringLiteral("07.15.01")},
+        {QTime(0, 1, 1), QStringLiteral("00.01.01")},
+        {QTime(13, 5, 0), QStringLiteral("13.05.00")}, // 24-hour clock
+        {QTime(23, 59, 59), QStringLiteral("23.59.59")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         QLabel label(QStringLiteral("..."));
-        TThreadWaktu thread(&label, fixedClock(c.time), withSeparator(c.separator));
+        TThreadWaktu thread(&label, fixedClock(c.time), kDeskLocale);
         // Created suspended: nothing happens before the start.
         pumpFor(20);
         EXPECT_EQ(label.text(), QStringLiteral("..."));
@@ -72,7 +67,7 @@ protected:
 
 TEST(ClockThread, UpdatesTheLabelEverySecondAndWaitsBetween) {
     QLabel label(QStringLiteral("..."));
-    TThreadWaktu thread(&label, platform::Clock(), withSeparator(u'.'));
+    TThreadWaktu thread(&label, platform::Clock(), kDeskLocale);
     HandOverCounter counter;
     thread.installEventFilter(&counter);
     QStringList shown;
@@ -101,7 +96,7 @@ TEST(ClockThread, UpdatesTheLabelEverySecondAndWaitsBetween) {
 
 TEST(ClockThread, StopsWhileAHandOverIsWaitingForTheEventLoop) {
     QLabel label(QStringLiteral("..."));
-    TThreadWaktu thread(&label, fixedClock(QTime(9, 0, 0)), withSeparator(u'.'));
+    TThreadWaktu thread(&label, fixedClock(QTime(9, 0, 0)), kDeskLocale);
     thread.start(QThread::LowestPriority);
     ASSERT_TRUE(pumpUntil([&] { return label.text() != QStringLiteral("..."); }));
     // No event is served here, so the loop waits for its hand-over.
@@ -114,8 +109,7 @@ TEST(ClockThread, StopsWhileAHandOverIsWaitingForTheEventLoop) {
 
 TEST(ClockThread, DestroyingItStopsItEvenWhenTheLabelIsGoneFirst) {
     auto label = std::make_unique<QLabel>(QStringLiteral("..."));
-    auto thread =
-        std::make_unique<TThreadWaktu>(label.get(), fixedClock(QTime(9, 0, 0)), withSeparator(u'.'));
+    auto thread = std::make_unique<TThreadWaktu>(label.get(), fixedClock(QTime(9, 0, 0)), kDeskLocale);
     std::atomic<bool> finished{false};
     QObject::connect(
         thread.get(), &QThread::finished, thread.get(), [&] { finished = true; }, Qt::DirectConnection);

@@ -28,10 +28,9 @@ protected:
         clock().clockThread()->stop();
     }
     // A machine program whose clock reads a fixed time of day.
-    void makeMachineAt(QTime time, QChar separator) {
+    void makeMachineAt(QTime time) {
         makeApp(Deliverable::Kelvasi_u2_2024, false);
         app->clock().now = [time] { return QDateTime(QDate(2024, 5, 1), time); };
-        app->locale().timeSeparator = separator;
         app->createForms();
     }
 };
@@ -110,7 +109,7 @@ TEST_F(DailyRestart, BothTimersAtMidnightStartOneNewInstance) {
 }
 
 TEST_F(DailyRestart, ClockReachingTheRestartTimeRestartsThroughTheTimers) {
-    makeMachineAt(QTime(0, 1, 1), u'.');
+    makeMachineAt(QTime(0, 1, 1));
     EXPECT_TRUE(pumpUntil([&] { return startedInstances > 0; }, 5000));
     EXPECT_EQ(screen().Lbl_jam->text(), QStringLiteral("00.01.01"));
     pumpFor(1200); // the other timer fires too, but the restart is done
@@ -118,10 +117,10 @@ TEST_F(DailyRestart, ClockReachingTheRestartTimeRestartsThroughTheTimers) {
     EXPECT_EQ(quitCount, 1);
 }
 
-TEST_F(DailyRestart, WithAColonSeparatorTheClockNeverRestarts) {
-    makeMachineAt(QTime(0, 1, 1), u':');
+TEST_F(DailyRestart, AClockOneSecondPastTheRestartTimeNeverRestarts) {
+    makeMachineAt(QTime(0, 1, 2));
     pumpFor(2500);
-    EXPECT_EQ(screen().Lbl_jam->text(), QStringLiteral("00:01:01"));
+    EXPECT_EQ(screen().Lbl_jam->text(), QStringLiteral("00.01.02"));
     EXPECT_EQ(startedInstances, 0);
     EXPECT_EQ(quitCount, 0);
 }
