@@ -71,10 +71,7 @@ QString notTakenCondition(const platform::Connection& c, const QSet<QString>& ta
         return QString();
     QStringList ids(taken.begin(), taken.end());
     ids.sort();
-    QStringList quoted;
-    for (const QString& id : ids)
-        quoted << u'"' + c.escape(id) + u'"';
-    return QStringLiteral(" and a.id not in (") + quoted.join(u',') + u')';
+    return QStringLiteral(" and a.id not in (") + platform::sqlValueList(c, ids) + u')';
 }
 
 // Marks a check-in cycle open for as long as it runs.

@@ -215,12 +215,14 @@ std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
     // The copy is the card's copy of the day that was not there before.
     QStringList older;
     for (const MjknMarkedRow& row : before.copies)
-        older << u'"' + connection.escape(row.id) + u'"';
+        older << row.id;
     statements.push_back(platform::sqlText(
         connection,
         QStringLiteral("delete from finger_online_pasien where no_bpjs=\"%1\" and "
                        "tgl_kunjungan=\"%2\" and pesan=\"BPJS\" and no_apm=\"%3\"") +
-            (older.isEmpty() ? QString() : QStringLiteral(" and id not in (") + older.join(u',') + u')'),
+            (older.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" and id not in (") + platform::sqlValueList(connection, older) + u')'),
         {fields.edt_nobpjsinbox, isoDate(fields.tgl_kunjunganinbox), code}));
 
     if (!traits.mobileChainLogTest.isEmpty())

@@ -154,11 +154,7 @@ UnattendedVisitResult UnattendedVisit::writeRows(const UnattendedVisitInput& inp
     };
 
     // The arrival order of the day is read and written under the same lock the desks take.
-    platform::NamedLock lock(m_connection, QStringLiteral("visit-arrival"), stepDay, lockTimeoutSeconds);
-    if (!lock.acquired())
-        throw platform::DatabaseError(
-            QStringLiteral("Kunjungan tanggal %1 sedang disimpan oleh loket lain, silahkan simpan ulang")
-                .arg(stepDay));
+    const ArrivalOrderLock lock(m_connection, stepDay, lockTimeoutSeconds);
     std::optional<platform::Transaction> transaction;
     transaction.emplace(m_connection);
 

@@ -49,4 +49,11 @@ QString sqlText(const Connection& connection, const QString& templ, std::initial
     return out;
 }
 
+QString sqlValueList(const Connection& connection, const QStringList& values) {
+    QStringList quoted;
+    for (const QString& v : values)
+        quoted << u'"' + connection.escape(v) + u'"';
+    return quoted.join(u',');
+}
+
 } // namespace platform

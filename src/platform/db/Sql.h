@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 namespace platform {
@@ -21,5 +22,9 @@ inline QString sqlLower(const Connection& connection, const QString& templ,
                         std::initializer_list<QString> values) {
     return sqlText(connection, templ, values, SqlCase::Lower);
 }
+
+// The values as a list for "in (...)": each escaped inside double quotes,
+// joined by commas.
+QString sqlValueList(const Connection& connection, const QStringList& values);
 
 } // namespace platform
