@@ -244,10 +244,11 @@ void TForm2::connectLocalAndGateway() {
     WSConnection1->Database = edt_namadatabase1->text();
     WSConnection1->Port = platform::toInt(edt_port1->text());
     WSConnection1->WSURL = edt_wsurl->text();
-    const QString tokenProblem = WSConnection1->LoadTokenSetting(platform::IniFile(s.path()));
+    const platform::IniFile gatewaySettings(s.path());
+    const QString tokenProblem = WSConnection1->LoadTokenSetting(gatewaySettings);
     if (!tokenProblem.isEmpty())
         dialogs().message(tokenProblem, MsgKind::Warning, platform::Ok);
-    WSConnection1->LoadTimeoutSettings(platform::IniFile(s.path()));
+    WSConnection1->LoadTimeoutSettings(gatewaySettings);
 
     const auto inform = [this](const QString& text) {
         dialogs().message(text, MsgKind::Information, platform::Ok);
