@@ -198,7 +198,9 @@ void RegistrationForm::FormShow() {
 
     {
         const QSignalBlocker blocker(CheckBox1);
-        CheckBox1->setChecked(edt_nobpjsinbox->text() == QStringLiteral("0"));
+        // "0" is the register's word for no card; a blank field is no card either.
+        const QString card = edt_nobpjsinbox->text().trimmed();
+        CheckBox1->setChecked(card.isEmpty() || card == QStringLiteral("0"));
     }
     CheckBox1Click();
 
@@ -612,8 +614,14 @@ QString RegistrationForm::machineClinicStatement() const {
                        "nomerurut from bpjs_polyclinics_puskesmas as bpjs left join units as "
                        "pkm on(bpjs.kdPoliAntrian=pkm.id) left join finger_online as a on "
                        "a.kodedoktermjkn=bpjs.kddoktermjkn where bpjs.aktif=1 and bpjs.polisakit=\"%1\" and "
-                       "a.no_bpjs=\"%2\""),
-        {edt_jeniskunjungan->text(), edt_nobpjsinbox->text()});
+                       "a.no_bpjs=\"%2\" and a.tgl_kunjungan=\"%3\""),
+        {edt_jeniskunjungan->text(), edt_nobpjsinbox->text(), bookingDay()});
+}
+
+// A card books again and again: only the booking of the visit being
+// registered names its clinic, not one of another day.
+QString RegistrationForm::bookingDay() const {
+    return tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 void RegistrationForm::machineClinicChoice(const QString& traceFile) {
@@ -635,8 +643,9 @@ void RegistrationForm::machineInsurerClinicChoice() {
                 QStringLiteral(
                     "SELECT a.kdpoli,a.nmPoli FROM bpjs_polyclinics a  left join finger_online b on "
                     "a.kddoktermjkn=b.kodedoktermjkn WHERE a.poliSakit=\"%1\" and "
-                    "a.nmpoli=\"%2\" and b.no_bpjs=\"%3\" order by a.kdpoli asc;"),
-                {edt_jeniskunjungan->text(), cb_polibpjs->currentText(), edt_nobpjsinbox->text()}))
+                    "a.nmpoli=\"%2\" and b.no_bpjs=\"%3\" and b.tgl_kunjungan=\"%4\" order by a.kdpoli asc;"),
+                {edt_jeniskunjungan->text(), cb_polibpjs->currentText(), edt_nobpjsinbox->text(),
+                 bookingDay()}))
             .firstValue(QStringLiteral("kdpoli")));
 }
 

@@ -164,6 +164,8 @@ protected:
     void machineInsurerClinicChoice();
     // The doctor-code clinic statement of machineClinicChoice().
     QString machineClinicStatement() const;
+    // The visit date as "yyyy-mm-dd": the day of the booking a card look-up takes.
+    QString bookingDay() const;
     // The pharmacy and cashier step's refresh of the other forms, and the close.
     void machineAfterCounterRows() { afterQueueRows(); }
     VisitForm machineVisitForm() const { return visitForm(); }

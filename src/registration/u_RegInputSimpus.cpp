@@ -85,8 +85,9 @@ void Tfrm_RegInputSimpus::FormShow() {
         connection,
         QStringLiteral("select a.unit,a.id from units a left join bpjs_polyclinics_puskesmas b on "
                        "a.id=b.kdPoliAntrian left join finger_online c on b.kddoktermjkn=c.kodedoktermjkn  "
-                       "where a.unit like\"%%%1%%\" and a.aktif=\"1\" and c.no_bpjs=\"%2\" limit 1"),
-        {pattern, edt_nobpjsinbox->text()}));
+                       "where a.unit like\"%%%1%%\" and a.aktif=\"1\" and c.no_bpjs=\"%2\" and "
+                       "c.tgl_kunjungan=\"%3\" limit 1"),
+        {pattern, edt_nobpjsinbox->text(), bookingDay()}));
     {
         const QSignalBlocker blocker(cb_namapoliinbox);
         cb_namapoliinbox->setEditText(unit.firstValue(QStringLiteral("unit")));

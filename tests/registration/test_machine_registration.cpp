@@ -52,7 +52,8 @@ protected:
     }
 
     // Fills the visit form as the check-in driver does and shows it.
-    Tfrm_RegInputSimpus& checkIn(const QString& dayFlag, const QString& card = QStringLiteral("0001234")) {
+    Tfrm_RegInputSimpus& checkIn(const QString& dayFlag, const QString& card = QStringLiteral("0001234"),
+                                 const QString& clinic = QStringLiteral("POLI UMUM")) {
         Tfrm_RegInputSimpus& form = *app->frm_RegInputSimpus;
         const QDate visitDay = QDate::fromString(today, Qt::ISODate);
         form.tgl_smsinbox->setDate(visitDay);
@@ -64,7 +65,7 @@ protected:
         form.edt_nohpinbox->setText(QStringLiteral("0"));
         form.tgl_lahirinbox->setDate(QDate(1992, 1, 2));
         form.edt_namajenispasien->setText(QStringLiteral("1"));
-        form.lbl_poli->setText(QStringLiteral("POLI UMUM"));
+        form.lbl_poli->setText(clinic);
         app->FLayarClient->Label16->setText(dayFlag);
         app->FLayarClient->Label17 = dayFlag == QStringLiteral("1") ? tomorrow : today;
         dialogs.showModal(form);
@@ -220,6 +221,34 @@ TEST_F(MachineRegistrationTest, FailedProcedureIsReportedAndNothingIsUndone) {
     EXPECT_TRUE(dialogs.messages.back().plain);
     EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
     EXPECT_TRUE(form.Timer1->isActive()) << "the form waits for its timer";
+}
+
+// The card booked POLI UMUM sixty days ago and POLI GIGI today: the visit
+// checked in today is POLI GIGI's, in both machine deliverables.
+TEST_F(MachineRegistrationTest, VisitTakesTheClinicOfTodaysBookingNotOfAnEarlierOne) {
+    ensureVisitProcedure();
+    db.exec(QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (2,'POLI GIGI',1)"));
+    db.exec(QStringLiteral("INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit, kddoktermjkn) VALUES "
+                           "('002','GIGI','1','D2')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
+        "kdPoliAntrian, kdpoli_bpjs, aktif, kddoktermjkn) VALUES ('POLI GIGI','B','1',2,2,'002',1,'D2')"));
+    db.exec(QStringLiteral("DELETE FROM finger_online"));
+    db.exec(QStringLiteral("INSERT INTO finger_online (no_bpjs, nama, tgl_kunjungan, poli, status, flag, "
+                           "kodedoktermjkn) VALUES ('0001234','Ani',CURDATE() - INTERVAL 60 DAY,'POLI UMUM',"
+                           "'2','sudah','D1'),('0001234','Ani',CURDATE(),'POLI GIGI','2','sudah','D2')"));
+    for (const Deliverable deliverable : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(static_cast<int>(deliverable));
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        open(deliverable);
+        Tfrm_RegInputSimpus& form =
+            checkIn(QStringLiteral("0"), QStringLiteral("0001234"), QStringLiteral("POLI GIGI"));
+        EXPECT_EQ(form.edt_kodepoliinbox->text(), QStringLiteral("2"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|',tanggal,unit_id,bpjs_polyclinic_kdPoli) "
+                                           "FROM visits")),
+                  today + QStringLiteral("|2|002"));
+    }
 }
 
 // ---------------------------------------------------------------------------

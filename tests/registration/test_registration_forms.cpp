@@ -337,6 +337,22 @@ TEST_F(RegistrationFormsTest, Queue2023FormHasNoClinicIdCheck) {
 // ---------------------------------------------------------------------------
 // The chain's messages and failures
 
+// A paying patient whose card field holds a blank: a general visit, and no
+// insurance registration with a blank card.
+TEST_F(RegistrationFormsTest, BlankCardIsNoCardAndWritesNoInsuranceRegistration) {
+    for (const Which which : {Which::Inbox, Which::Simpus}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        RegistrationForm& form = open(Deliverable::TandroReg_u3_2024, which);
+        fillPatient(form, QStringLiteral("poli umum"));
+        form.edt_nobpjsinbox->setText(QStringLiteral(" "));
+        save(form);
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
+        EXPECT_EQ(count(QStringLiteral("bpjs_registrations")), QStringLiteral("0"));
+    }
+}
+
 TEST_F(RegistrationFormsTest, InsuredLaboratoryVisitShowsTwoBeforeTheVisit) {
     struct Case {
         const char* name;
@@ -572,8 +588,11 @@ TEST_F(RegistrationFormsTest, OpeningSetsPatientTypeClinicAndInsurerClinic) {
     const Case cases[] = {
         {"generalUmum", QStringLiteral("0"), QStringLiteral("poli umum"), true, QStringLiteral("POLI UMUM"),
          QStringLiteral("1"), QStringLiteral("001")},
-        {"insuredEmptyCard", QString(), QStringLiteral("poli umum"), false, QStringLiteral("POLI UMUM"),
+        // An empty or blank card field is no card, as "0" is.
+        {"generalEmptyCard", QString(), QStringLiteral("poli umum"), true, QStringLiteral("POLI UMUM"),
          QStringLiteral("1"), QStringLiteral("001")},
+        {"generalBlankCard", QStringLiteral(" "), QStringLiteral("poli umum"), true,
+         QStringLiteral("POLI UMUM"), QStringLiteral("1"), QStringLiteral("001")},
         // Clinic 9 takes its own mapping, not that of clinic 90.
         {"exactClinicId", QStringLiteral("0001"), QStringLiteral("poli pkpr"), false,
          QStringLiteral("POLI PKPR"), QStringLiteral("9"), QStringLiteral("010")},
