@@ -271,14 +271,18 @@ void TFLayarClient::takeOneBooking(QString& taken) {
 namespace {
 
 // Queue entries of a card on a day at clinics whose mapping carries a doctor
-// code of some booking; entries marked absent do not count.
+// code of some booking of that day; entries marked absent do not count. A
+// doctor's bookings of every other day would only multiply the count and the
+// rows read.
 QString duplicateCountStatement(const platform::Connection& c, const QString& join, const QString& card,
                                 const QString& day) {
     return sqlText(
         c,
         QStringLiteral("SELECT count(*) as no_kartu FROM finger_unit as a left join "
                        "bpjs_polyclinics_puskesmas b on a.UnitID=b.nmPoli inner join finger_online c on ") +
-            join + QStringLiteral(" WHERE a.nokartu=\"%1\" and substr(a.tanggalfingger,1,10)=\"%2\"") +
+            join +
+            QStringLiteral(" and c.tgl_kunjungan=\"%2\" WHERE a.nokartu=\"%1\" and "
+                           "substr(a.tanggalfingger,1,10)=\"%2\"") +
             core::dayPrefixCondition(c, QStringLiteral("a.tanggalfingger"), day) +
             QStringLiteral(" and a.status !=\"tidak ada\" ORDER BY  a.nokartu limit 1;"),
         {card, day});

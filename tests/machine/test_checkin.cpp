@@ -80,6 +80,11 @@ protected:
 
     bool traced(const QString& file) const { return QFile::exists(workPath(file)); }
 
+    QString readTrace(const QString& file) const {
+        QFile f(workPath(file));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     QString today, tomorrow;
 };
 
@@ -276,6 +281,32 @@ TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
     EXPECT_FALSE(traced(QStringLiteral("Button13.txt")));
     EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
     EXPECT_TRUE(s.Timer2->isActive());
+}
+
+// The clinic's doctor had bookings on three earlier days: the card's one
+// clinic entry of the day counts once, for the day's booking only.
+TEST_F(CheckIn, AlreadyQueuedCountReadsOnlyTheDaysBookings) {
+    struct Case {
+        const char* name;
+        int visitOffset;
+        const char* traceFile;
+    };
+    for (const Case& c : {Case{"today", 0, "hari ini.txt"}, Case{"tomorrow", 1, "besok.txt"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"finger_online", "finger_online_non", "finger_unit"})
+            db.exec(QStringLiteral("delete from ") + QLatin1String(table));
+        for (int earlier = 1; earlier <= 3; ++earlier)
+            booking(QStringLiteral("0009%1").arg(earlier), day(c.visitOffset - earlier));
+        db.exec(QStringLiteral("update finger_online set flag='sudah'"));
+        booking(QStringLiteral("0001234"), day(c.visitOffset));
+        queued(day(c.visitOffset));
+        TFLayarClient& s = start(Deliverable::Kelvasi_u2_2024);
+        s.timer_bpjsTimer();
+        EXPECT_EQ(s.Label16->text(), QStringLiteral("1"));
+        EXPECT_TRUE(dialogs.shownForms.isEmpty());
+        EXPECT_TRUE(readTrace(QString::fromLatin1(c.traceFile))
+                        .contains(QStringLiteral("c.tgl_kunjungan=\"") + day(c.visitOffset) + u'"'));
+    }
 }
 
 TEST_F(CheckIn, CardTextIsEscapedInEveryStatement) {
