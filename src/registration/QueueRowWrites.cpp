@@ -116,6 +116,10 @@ void QueueRowWrites::writeDeskRow(const QueueRowValues& values) const {
     m_connection.execute(sql);
     if (!m_options.deskRowTraceFile.isEmpty())
         platform::writeTraceFile(m_options.deskRowTraceFile, sql);
+    // Without a booking there is nothing to mark: an empty (or blank) number
+    // would match every booking copy of the day, which are written without one.
+    if (values.bookingNumber.trimmed().isEmpty())
+        return;
     m_connection.execute(bookingDoneStatement(m_connection, values, m_options.bookingStatus));
     m_connection.execute(bookingCopyDoneStatement(m_connection, values));
 }

@@ -92,6 +92,28 @@ TEST_F(QueueRowsTest, BookingOfTheDeskChannelIsMarkedDoneWithThePaddedCode) {
               QStringLiteral("A005|sudah"));
 }
 
+// Registrations without a booking (the queue form, the hand-over) mark no
+// booking and no copy, although copies of the day carry no booking number.
+TEST_F(QueueRowsTest, RegistrationWithoutABookingMarksNothing) {
+    db.exec(QStringLiteral("INSERT INTO finger_online (nama, tgl_kunjungan, poli, status, antrian) VALUES "
+                           "('Ani', '2024-09-20', 'POLI UMUM', '1', '')"));
+    db.exec(QStringLiteral("INSERT INTO finger_online_pasien (nama, tgl_kunjungan, poli, antrian) VALUES "
+                           "('Ani', '2024-09-20', 'POLI UMUM', ''),('Tono', '2024-09-20', 'POLI UMUM', '')"));
+    for (const QString& booking : {QString(), QStringLiteral(" ")}) {
+        SCOPED_TRACE(booking.toStdString());
+        values.bookingNumber = booking;
+        QueueRowWrites(*connection, options).writeDeskRow(values);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE unitid='Pendaftaran'")),
+                  booking.isEmpty() ? QStringLiteral("1") : QStringLiteral("2"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag<>'Belum' OR "
+                                           "no_apm<>''")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien WHERE flag<>'Belum' OR "
+                                           "no_apm<>''")),
+                  QStringLiteral("0"));
+    }
+}
+
 TEST_F(QueueRowsTest, ValuesWithQuotesAreStoredAsTyped) {
     values.name = QStringLiteral("Budi \"Bob\" O'Neil\\");
     values.bookingClinic = QStringLiteral("x\" or \"1\"=\"1");
