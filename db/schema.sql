@@ -65,7 +65,7 @@ CREATE TABLE IF NOT EXISTS finger_unit (
     KEY idx_finger_unit_day (TanggalFingger),
     KEY idx_finger_unit_noindex (NoIndex),
     KEY idx_finger_unit_pasien_day (NoPasien, TanggalFingger),
-    KEY idx_finger_unit_kartu (NoKartu)
+    KEY idx_finger_unit_kartu_day (NoKartu, TanggalFingger)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- One row per call; the display program shows the rows whose Status is still "belum".
@@ -94,10 +94,15 @@ CREATE TABLE IF NOT EXISTS finger_laporan (
     tanggal  DATETIME     NULL     DEFAULT NULL,
     finish   DATETIME     NULL     DEFAULT NULL,
     test     VARCHAR(20)  NOT NULL DEFAULT '' COMMENT 'OnSite, Online, M-JKN, M-JKNQ8',
+    -- The day of tanggal, computed by the server: a patient's or a code's rows of one
+    -- day are an equality on both index columns even when the patient or code comes
+    -- from another table, where a range of tanggal would not bound the index read.
+    hari     DATE         AS (CAST(tanggal AS DATE)) VIRTUAL,
     PRIMARY KEY (id),
     KEY idx_finger_laporan_kode (kode, tanggal),
+    KEY idx_finger_laporan_kode_hari (kode, hari),
     KEY idx_finger_laporan_tanggal (tanggal),
-    KEY idx_finger_laporan_pasien (idpasien)
+    KEY idx_finger_laporan_pasien_hari (idpasien, hari)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Display-board text, one row per counter display line; the client only updates rows.
@@ -138,7 +143,7 @@ CREATE TABLE IF NOT EXISTS finger_online (
     KEY idx_finger_online_day (tgl_kunjungan, status),
     KEY idx_finger_online_kartu (no_bpjs, tgl_kunjungan),
     KEY idx_finger_online_antrian_day (antrian, tgl_kunjungan),
-    KEY idx_finger_online_dokter (kodedoktermjkn)
+    KEY idx_finger_online_dokter_day (kodedoktermjkn, tgl_kunjungan)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Bookings the client has taken over.

@@ -36,6 +36,15 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
            QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
 }
 
+QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,
+                               const QString& date) {
+    const QString range = dayRangeCondition(connection, alias + QStringLiteral(".tanggal"), date);
+    if (range.isEmpty())
+        return range;
+    return range + QStringLiteral(" and ") + alias + QStringLiteral(".hari = \"") +
+           templateValue(connection, date) + u'"';
+}
+
 QString withDayPrefix(const platform::Connection& connection, const QString& templ, const QString& date) {
     // Group 1: the column of substring(<column>,1,10)="%N"; group 2: the
     // DATE/DATETIME column of <column> like "%N%%".

@@ -26,6 +26,14 @@ QString dayPrefixCondition(const platform::Connection& connection, const QString
 // such a column has that text, and the original filter alone decides.
 QString dayRangeCondition(const platform::Connection& connection, const QString& column, const QString& date);
 
+// dayRangeCondition() for the service log's DATETIME column <alias>.tanggal,
+// followed by " and <alias>.hari = "<date>"": hari is the log's day (a virtual
+// DATE column) that its patient and code indexes carry second, so that a look-up
+// keyed by a patient or code of another table reads only that day's entries.
+// Empty when <date> is not a valid "yyyy-mm-dd".
+QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,
+                               const QString& date);
+
 // The template with the matching twin added right after every
 // substring(<column>,1,10)="%N" and every <date column> like "%N%%" of it (any
 // spacing and letter case, optional table prefix); <date> is the value that %N

@@ -1,6 +1,7 @@
 #include "forms/U_daftarRincinapasien.h"
 
 #include "core/App.h"
+#include "core/DayFilter.h"
 #include "core/U_modul.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/TraceFile.h"
@@ -24,6 +25,9 @@ const char* const kIssuedLetterMatch =
 
 QString serviceReportStatement(const platform::Connection& connection, const QString& day) {
     const QString letter = QString::fromLatin1(kIssuedLetterMatch);
+    // Each day's cast is followed by the same day as the log's indexed day
+    // columns take it: one day's report reads that day's log rows only.
+    const QString logDay = core::serviceLogDayCondition(connection, QStringLiteral("fl"), day);
     const QString templ =
         QStringLiteral(
             "SELECT\tv.tanggal,v.nama as \"Nama Pasien\",tp.jenis as \"Jenis Pasien\",u.unit as \"Poli "
@@ -47,41 +51,53 @@ QString serviceReportStatement(const platform::Connection& connection, const QSt
             "idpasien, "
             "kdPoli_puskesmas, kode, nmPoli,  max(tanggal) AS tanggal FROM finger_laporan fl INNER JOIN "
             "bpjs_polyclinics_puskesmas bpp ON ") +
-        letter +
-        QStringLiteral(
-            " WHERE nama LIKE \"pendaftaran%%\" AND CAST(fl.tanggal AS date)  = \"%1\" GROUP BY fl.kode "
-            ") AS panggil_pendaftaran ON (panggil_pendaftaran.idpasien = v.patient_id AND u.id = "
-            "panggil_pendaftaran.kdPoli_puskesmas) LEFT JOIN ( SELECT  Nama,  idpasien,  "
-            "kdPoli_puskesmas, kode, nmPoli, tanggal FROM finger_laporan fl  INNER JOIN "
-            "bpjs_polyclinics_puskesmas bpp ON ") +
+        letter + QStringLiteral(" WHERE nama LIKE \"pendaftaran%%\" AND CAST(fl.tanggal AS date)  = \"%1\"") +
+        logDay +
+        QStringLiteral(" GROUP BY fl.kode "
+                       ") AS panggil_pendaftaran ON (panggil_pendaftaran.idpasien = v.patient_id AND u.id = "
+                       "panggil_pendaftaran.kdPoli_puskesmas) LEFT JOIN ( SELECT  Nama,  idpasien,  "
+                       "kdPoli_puskesmas, kode, nmPoli, tanggal FROM finger_laporan fl  INNER JOIN "
+                       "bpjs_polyclinics_puskesmas bpp ON ") +
         letter +
         QStringLiteral(
             " WHERE ((nama not LIKE \"pendaftaran%%\") AND (nama<>\"daftar\") AND (nama<>\"kasir\") "
             "AND (nama not LIKE \"obat%%\") AND (nama not LIKE \"farmasi%%\")) AND CAST(fl.tanggal AS "
-            "date)  = \"%1\" ) AS panggil_poli ON (panggil_poli.idpasien = v.patient_id AND "
+            "date)  = \"%1\"") +
+        logDay +
+        QStringLiteral(
+            " ) AS panggil_poli ON (panggil_poli.idpasien = v.patient_id AND "
             "LOWER(u.unit) = lower(panggil_poli.nama)) LEFT JOIN ( SELECT Nama, idpasien, kode, "
             "tanggal, test  FROM finger_laporan fl WHERE nama LIKE \"daftar\" AND CAST(fl.tanggal AS "
-            "date)  = \"%1\"  ) AS jamdaftar ON (jamdaftar.kode = panggil_pendaftaran.kode)  WHERE "
-            "v.tanggal = \"%1\"  order by v.id asc;");
+            "date)  = \"%1\"") +
+        logDay +
+        QStringLiteral("  ) AS jamdaftar ON (jamdaftar.kode = panggil_pendaftaran.kode)  WHERE "
+                       "v.tanggal = \"%1\"  order by v.id asc;");
     return platform::sqlText(connection, templ, {day});
 }
 
 QString serviceReportBySubqueries(const platform::Connection& connection, const QString& day) {
+    // A patient's log rows of the day only, by the day as the patient-and-day
+    // index takes it: the report of a day neither reads the patient's other
+    // years nor takes their codes and origins.
+    const auto logDay = [&connection, &day](const char* alias) {
+        return core::serviceLogDayCondition(connection, QString::fromLatin1(alias), day);
+    };
     // The latest service-log row of the patient on the day that meets a condition.
-    const auto logRow = [](const QString& condition, const QString& value) -> QString {
+    const auto logRow = [&logDay](const QString& condition, const QString& value) -> QString {
         return QStringLiteral("(select ") + value +
                QStringLiteral(" from finger_laporan e where e.idpasien=c.patient_id and "
-                              "substr(e.tanggal,1,10)=\"%1\" and ") +
-               condition + QStringLiteral(" order by e.tanggal desc limit 1)");
+                              "substr(e.tanggal,1,10)=\"%1\"") +
+               logDay("e") + QStringLiteral(" and ") + condition +
+               QStringLiteral(" order by e.tanggal desc limit 1)");
     };
     const auto history = [](const QString& value) -> QString {
         return QStringLiteral("(select ") + value +
                QStringLiteral(" from histories f where f.visit_id=c.id limit 1)");
     };
-    const auto origin = [](const QString& test) -> QString {
-        return QStringLiteral("if(exists(select 1 from finger_laporan g where g.idpasien=c.patient_id and "
-                              "g.nama = \"daftar\" and g.test=\"") +
-               test + QStringLiteral("\"),\"1\",\"\")");
+    const auto origin = [&logDay](const QString& test) -> QString {
+        return QStringLiteral("if(exists(select 1 from finger_laporan g where g.idpasien=c.patient_id") +
+               logDay("g") + QStringLiteral(" and g.nama = \"daftar\" and g.test=\"") + test +
+               QStringLiteral("\"),\"1\",\"\")");
     };
     const QString daftar = QStringLiteral("e.Nama=\"daftar\"");
     const QString desk = QStringLiteral("e.Nama like \"pendaftaran%%\"");
@@ -124,7 +140,8 @@ QString serviceReportBySubqueries(const platform::Connection& connection, const 
         QStringLiteral(
             " from finger_laporan b left join visits c on b.idpasien=c.patient_id left join histories d "
             "on c.id=d.visit_id left join typepatients h on h.id=c.typepatient_id left join units i on "
-            "i.id=c.unit_id where c.tanggal=\"%1\" group by b.idpasien order by b.idpasien");
+            "i.id=c.unit_id where c.tanggal=\"%1\"") +
+        logDay("b") + QStringLiteral(" group by b.idpasien order by b.idpasien");
     return platform::sqlText(connection, templ, {day});
 }
 

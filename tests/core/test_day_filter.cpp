@@ -69,6 +69,16 @@ TEST(DayFilter, EveryDayFilterGetsTheEquivalentIndexCondition) {
     }
 }
 
+TEST(DayFilter, ServiceLogDayIsTheRangeAndTheIndexedDay) {
+    platform::Connection closed;
+    EXPECT_EQ(platform::sqlText(closed,
+                                core::serviceLogDayCondition(closed, QStringLiteral("e"), "2024-02-29"), {}),
+              QStringLiteral(" and e.tanggal >= \"2024-02-29\" and e.tanggal < \"2024-03-01\" and e.hari = "
+                             "\"2024-02-29\""));
+    EXPECT_EQ(core::serviceLogDayCondition(closed, QStringLiteral("e"), QStringLiteral("2024-02-30")),
+              QString());
+}
+
 // ---------------------------------------------------------------------------
 // The added conditions select exactly the rows the statements selected without them.
 

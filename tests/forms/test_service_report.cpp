@@ -118,6 +118,32 @@ TEST_F(ServiceReport, EarlierBuildBuildsTheReportFromTheServiceLogAndSavesTheSta
     EXPECT_TRUE(report.Rincian->lastStatement().contains(QStringLiteral("c.tanggal=\"") + today + u'"'));
 }
 
+// The same patients came on earlier days, registered online under other
+// codes: the day's report shows the day's codes and origins only, in both builds.
+TEST_F(ServiceReport, OtherDaysLogRowsOfThePatientsChangeNothing) {
+    const QString earlier =
+        db.scalar(QStringLiteral("select date_format(curdate() - interval 30 day,'%Y-%m-%d')"));
+    for (const Deliverable deliverable : {Deliverable::TandroReg_u3_2024, Deliverable::TandroReg_2023}) {
+        SCOPED_TRACE(static_cast<int>(deliverable));
+        TFrm_daftar_rincian_pasien& before = openReport(deliverable);
+        const QStringList expected = shown(before);
+        ASSERT_FALSE(expected.isEmpty());
+        for (const char* patient : {"P0001", "P0002", "P0003", "P0004"}) {
+            log(QStringLiteral("Daftar"), QLatin1String(patient), QStringLiteral("C099"), "07:00:00",
+                "ONLINE", earlier);
+            log(QStringLiteral("pendaftaran"), QLatin1String(patient), QStringLiteral("c099"), "07:05:00", "",
+                earlier);
+        }
+        TFrm_daftar_rincian_pasien& after = openReport(deliverable);
+        QStringList rows = shown(after);
+        QStringList want = expected;
+        rows.sort();
+        want.sort();
+        EXPECT_EQ(lines(rows), lines(want));
+        db.exec(QStringLiteral("delete from finger_laporan where kode in ('C099','c099')"));
+    }
+}
+
 TEST_F(ServiceReport, AFailingStatementIsReportedAndLeavesTheGridEmpty) {
     TFrm_daftar_rincian_pasien& report = openReport();
     ASSERT_EQ(report.lbl_hitung_pasien_daftarsms->text(), QStringLiteral("5"));

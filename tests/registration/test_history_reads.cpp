@@ -1,6 +1,7 @@
 #include "core/CallStatements.h"
 #include "core/Edition.h"
 #include "core/QueueLists.h"
+#include "forms/U_daftarRincinapasien.h"
 #include "platform/db/DatabaseError.h"
 #include "registration/MirroredInserts.h"
 #include "registration/QueueNumbering.h"
@@ -50,6 +51,8 @@ std::vector<DayStatement> dayStatements(platform::Connection& c, const QString& 
         {"list: cashier", core::listStatement(c, QStringLiteral("98"), today, false, base)},
         {"list: clinic", core::listStatement(c, QStringLiteral("12"), today, false, base)},
         {"list: registration desk", core::listStatement(c, QStringLiteral("99"), today, false, base)},
+        {"service-time report", forms::serviceReportStatement(c, today)},
+        {"service-time report, by subqueries", forms::serviceReportBySubqueries(c, today)},
     };
 }
 
