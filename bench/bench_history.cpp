@@ -1,7 +1,9 @@
 // Cost of a desk's routine work as history grows: one registration per form,
-// one call and each list rebuild, on a database with today's queue of 300
-// tickets and 0, 500,000 or 2,000,000 queue rows of history (and call records,
-// log rows, visits, histories and fees in proportion) over 700 earlier days.
+// the hand-over of a waiting ticket, the machine's check-in cycle, one call,
+// each list rebuild and the service-time report, on a database with today's
+// queue of 300 tickets and 0, 500,000 or 2,000,000 queue rows of history (and
+// call records, log rows, visits, histories, fees, bookings and booking copies
+// in proportion) over 700 earlier days, with codes and cards that recur daily.
 //
 // Per operation it reports the median time and the median number of rows the
 // server examined for it (the Handler_read_* counters of the desk's own session,
@@ -12,6 +14,7 @@
 #include "core/Edition.h"
 #include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "forms/U_daftarRincinapasien.h"
 #include "platform/db/Connection.h"
 #include "registration/MjknChain.h"
 #include "registration/registration_fixture.h"
@@ -23,9 +26,11 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -70,12 +75,17 @@ public:
         QDir::setCurrent(dir.path());
         desk = makeApp(Deliverable::TandroReg_u3_2024);
         machine = makeApp(Deliverable::Kelvasi_u1_2024);
+        plain = makeApp(Deliverable::Tandro);
         TFLayarClient& screen = *desk->FLayarClient;
         screen.lbl_date = today;
         screen.lbl_awal = QStringLiteral("1");
+        plain->FLayarClient->lbl_date = today;
+        machine->FLayarClient->lbl_date = today;
+        machine->FLayarClient->lbl_datebesok = db.scalar(QStringLiteral("SELECT CURDATE() + INTERVAL 1 DAY"));
     }
 
     ~World() {
+        plain.reset();
         machine.reset();
         desk.reset();
     }
@@ -143,7 +153,7 @@ public:
         form.tgl_smsinbox->setDate(day);
         form.tgl_kunjunganinbox->setDate(day);
         form.edt_noindexinbox->setText(QStringLiteral("P%1").arg(2500 + (i + 1) * 2 + 1));
-        form.edt_nobpjsinbox->setText(QStringLiteral("0001234"));
+        form.edt_nobpjsinbox->setText(QStringLiteral("0000000001235"));
         form.edt_namakkinbox->setText(QStringLiteral("Joko"));
         form.edt_namapasieninbox->setText(QStringLiteral("Ani"));
         form.edt_nohpinbox->setText(QStringLiteral("0"));
@@ -156,12 +166,64 @@ public:
         form.Timer1Timer();
     }
 
-    void choose(const QString& kind, const QString& unit) {
-        TFLayarClient& screen = *desk->FLayarClient;
+    // The registration desk hands waiting ticket t of Poli Umum (t a multiple
+    // of 3 in 151..300, patient Pt) over to its registration form, which saves it.
+    void handOver(core::App& app, int ticket) {
+        TFLayarClient& screen = *app.FLayarClient;
+        chooseOn(screen, QStringLiteral("99"), QStringLiteral("Pendaftaran"));
+        const char letters[] = {'A', 'B', 'P'};
+        screen.DisplayNomor->setText(QString(QLatin1Char(letters[ticket % 3])) +
+                                     QStringLiteral("%1").arg(ticket / 3 + 1, 3, 10, QLatin1Char('0')));
+        screen.lbl_NoIndexPasien = QStringLiteral("P%1").arg(ticket);
+        dialogs.modalSteps.push_back([](platform::FormBase& base) {
+            auto& form = dynamic_cast<registration::RegistrationForm&>(base);
+            form.SpeedButton2Click();
+            return form.modalResult();
+        });
+        screen.S1Click();
+        dialogs.modalSteps.clear();
+        dialogs.clear();
+    }
+
+    // One check-in cycle of the machine for a new mobile booking of today:
+    // patient P<patient> with a card (odd numbers), booked at Poli Umum, or
+    // at the clinic of the ticket the patient already holds today.
+    void checkIn(int patient) {
+        const QString clinic = patient <= 300 ? QStringList{"Poli Umum", "Poli Gigi", "Poli KIA"}[patient % 3]
+                                              : QStringLiteral("Poli Umum");
+        const QString doctor = QStringLiteral("D%1").arg(patient <= 300 ? patient % 3 + 1 : 1);
+        // Only this booking is pending, so that the cycle takes it.
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='sudah' WHERE flag='Belum'"));
+        db.exec(QStringLiteral("INSERT INTO finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, "
+                               "tgl_kunjungan, unit_id, poli, status, antrian, flag, kodedoktermjkn) VALUES "
+                               "('P%1', LPAD(%1, 13, '0'), 'Pasien %1', '0812', CURDATE(), CURDATE(), '001', "
+                               "'%2', '2', '%1', 'Belum', '%3')")
+                    .arg(patient)
+                    .arg(clinic, doctor));
+        machine->FLayarClient->timer_bpjsTimer();
+        if (machine->frm_RegInputSimpus->Timer1->isActive())
+            machine->frm_RegInputSimpus->Timer1Timer();
+    }
+
+    void choose(const QString& kind, const QString& unit) { chooseOn(*desk->FLayarClient, kind, unit); }
+
+    static void chooseOn(TFLayarClient& screen, const QString& kind, const QString& unit) {
         screen.EDLoket->setText(kind);
         screen.Edit1->setText(kind);
         screen.Edit4 = unit;
         screen.ComboBox1->setCurrentText(unit);
+    }
+
+    // Row count and checksum of what a statement selects.
+    QString digest(const QString& sql) {
+        const platform::ResultSet r = desk->connection().execute(sql);
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        for (const auto& row : r.rows)
+            for (const QString& value : row)
+                hash.addData((value + u'|').toUtf8());
+        return QStringLiteral("%1 rows, md5 %2")
+            .arg(r.rows.size())
+            .arg(QString::fromLatin1(hash.result().toHex()));
     }
 
     void callClinic() {
@@ -179,6 +241,7 @@ public:
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<core::App> desk;
     std::unique_ptr<core::App> machine;
+    std::unique_ptr<core::App> plain;
     QString today;
 
 private:
@@ -208,6 +271,7 @@ struct Operation {
 std::vector<Operation> operations() {
     const auto desk = [](World& w) -> core::App& { return *w.desk; };
     const auto none = [](World&) {};
+    const auto machine = [](World& w) -> core::App& { return *w.machine; };
     std::vector<Operation> ops = {
         {"registration: booking inbox", desk, none,
          [](World& w, int i) { w.registerWith(*w.desk->frm_RegInbox, i + 1, false); }},
@@ -216,8 +280,23 @@ std::vector<Operation> operations() {
         {"registration: queue form", desk, none,
          [](World& w, int i) { w.registerWith(*w.desk->frm_RegInputAntrian, i + 201, false); }},
         {"registration: M-JKN chain", desk, none, [](World& w, int i) { w.mjknChain(i + 1); }},
-        {"registration: unattended visit", [](World& w) -> core::App& { return *w.machine; }, none,
-         [](World& w, int i) { w.unattendedVisit(i + 1); }},
+        {"registration: unattended visit", machine, none, [](World& w, int i) { w.unattendedVisit(i + 1); }},
+        {"hand-over: TandroReg_u3_2024", desk, none,
+         [](World& w, int i) { w.handOver(*w.desk, 156 + 3 * i); }},
+        {"hand-over: Tandro", [](World& w) -> core::App& { return *w.plain; }, none,
+         [](World& w, int i) { w.handOver(*w.plain, 204 + 3 * i); }},
+        {"check-in: new booking", machine, none, [](World& w, int i) { w.checkIn(1003 + 2 * i); }},
+        {"check-in: card already queued", machine, none, [](World& w, int i) { w.checkIn(203 + 2 * i); }},
+        {"service-time report: TandroReg_u3_2024", desk, none,
+         [](World& w, int) {
+             platform::Connection& c = w.desk->connection();
+             c.execute(forms::serviceReportStatement(c, w.today));
+         }},
+        {"service-time report: TandroReg_2023", desk, none,
+         [](World& w, int) {
+             platform::Connection& c = w.desk->connection();
+             c.execute(forms::serviceReportBySubqueries(c, w.today));
+         }},
         {"call: clinic", desk, [](World& w) { w.choose(QStringLiteral("12"), QStringLiteral("Poli Umum")); },
          [](World& w, int) { w.callClinic(); }},
     };
@@ -298,6 +377,23 @@ int main(int argc, char** argv) {
     }
     std::vector<Operation> ops = operations();
     std::erase_if(ops, [&](const Operation& op) { return !QString::fromLatin1(op.name).contains(only); });
+    // The reports select the same rows with and without the day's index
+    // conditions next to the day's cast (the statement as it read before).
+    static const QRegularExpression range(
+        QStringLiteral(" and fl\\.tanggal >= \"[0-9-]+\" and fl\\.tanggal < \"[0-9-]+\" and fl\\.hari = "
+                       "\"[0-9-]+\""));
+    const bool reports = std::any_of(ops.begin(), ops.end(), [](const Operation& op) {
+        return QString::fromLatin1(op.name).startsWith(QStringLiteral("service-time report"));
+    });
+    for (const auto& w : worlds) {
+        if (!reports)
+            break;
+        platform::Connection& c = w->desk->connection();
+        const QString u3 = forms::serviceReportStatement(c, w->today);
+        std::fprintf(stderr, "service-time report, u3: %s; without the range: %s; 2023: %s\n",
+                     qPrintable(w->digest(u3)), qPrintable(w->digest(QString(u3).remove(range))),
+                     qPrintable(w->digest(forms::serviceReportBySubqueries(c, w->today))));
+    }
     const std::vector<std::vector<Figure>> figures = measureAll(ops, worlds, repeat);
 
     // Markdown table: per size the median time (ms), rows examined and pages the

@@ -37,32 +37,33 @@ SELECT CONCAT('P', seq), CONCAT('Pasien ', seq), 'Jalan Mawar', CURDATE() - INTE
 
 -- Today's tickets 1..300: desk number = ticket, clinic by ticket mod 3, clinic number = ticket div 3 + 1.
 INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode_poli, kode, NoUrut, NoIndex,
-                         NoPasien, NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag)
+                         NoPasien, NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag, NoKartu)
 SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d'), 'Pendaftaran', 'Pendaftaran',
        ELT(seq MOD 3 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA'),
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')),
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), seq, seq, CONCAT('P', seq),
        CONCAT('Pasien ', seq), 'UMUM', seq MOD 80, IF(seq <= 150, 'Sudah', 'Belum'), 'Belum', 'Belum', 'Belum',
-       'Tidak'
+       'Tidak', IF(seq MOD 2 = 1, LPAD(seq, 13, '0'), '0')
   FROM seq_1_to_300;
 
 INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, NoUrut, NoIndex, NoPasien,
-                         NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag)
+                         NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag, NoKartu)
 SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d'), ELT(seq MOD 3 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA'),
        ELT(seq MOD 3 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA'), IF(seq <= 150, 'Sudah', 'Poli Umum'),
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), seq DIV 3 + 1,
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), CONCAT('P', seq),
        CONCAT('Pasien ', seq), 'UMUM', seq MOD 80, IF(seq <= 60, 'Sudah', 'Belum'), 'Belum', 'Belum', 'Belum',
-       'Tidak'
+       'Tidak', IF(seq MOD 2 = 1, LPAD(seq, 13, '0'), '0')
   FROM seq_1_to_300;
 
 -- Pharmacy and cashier rows: the first 60 tickets have been called at their clinic.
 INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, NoUrut, NoIndex, NoPasien,
-                         NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag)
+                         NamaPasien, JenisPasien, umur, status, kasir, obat, printer, flag, NoKartu)
 SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d'), p.unit, p.unit, ELT(seq MOD 3 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA'),
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), seq,
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), CONCAT('P', seq),
-       CONCAT('Pasien ', seq), 'UMUM', seq MOD 80, IF(seq <= 60, 'Sudah', 'Belum'), 'Belum', 'Belum', '', 'Tidak'
+       CONCAT('Pasien ', seq), 'UMUM', seq MOD 80, IF(seq <= 60, 'Sudah', 'Belum'), 'Belum', 'Belum', '', 'Tidak',
+       IF(seq MOD 2 = 1, LPAD(seq, 13, '0'), '0')
   FROM seq_1_to_300 JOIN (SELECT 'Obat' AS unit UNION ALL SELECT 'Kasir') AS p;
 
 INSERT INTO visits (patient_id, tanggal, unit_id, typepatient_id, entry_id)
@@ -87,5 +88,6 @@ SELECT 'Daftar', CONCAT('P', seq), CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPA
   FROM seq_1_to_300;
 
 -- A mobile booking the machine has checked in; its visit is registered unattended.
+-- The patient booked on earlier days as well.
 INSERT INTO finger_online (no_bpjs, nama, tgl_sms, tgl_kunjungan, unit_id, poli, status, flag, kodedoktermjkn)
-VALUES ('0001234', 'Ani', CURDATE(), CURDATE(), '001', 'Poli Umum', '2', 'sudah', 'D1');
+VALUES ('0000000001235', 'Ani', CURDATE(), CURDATE(), '001', 'Poli Umum', '2', 'sudah', 'D1');

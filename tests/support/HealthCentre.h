@@ -44,10 +44,11 @@ inline void loadHealthCentre(TestDatabase& db, qint64 rows) {
         runSqlFile(db, QStringLiteral("bench/history.sql"),
                    {{QStringLiteral("N"), QString::number(rows)},
                     {QStringLiteral("N2"), QString::number(rows / 2)},
-                    {QStringLiteral("N4"), QString::number(rows / 4)}});
+                    {QStringLiteral("N4"), QString::number(rows / 4)},
+                    {QStringLiteral("N8"), QString::number(rows / 8)}});
     runSqlFile(db, QStringLiteral("bench/today.sql"));
     db.exec(QStringLiteral("ANALYZE TABLE finger_unit, finger_loket, finger_laporan, visits, histories, "
-                           "expenses, finger_online"));
+                           "expenses, finger_online, finger_online_pasien"));
 }
 
 // Rows the server examined on one session so far: the Handler_read_* counters
