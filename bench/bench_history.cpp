@@ -193,7 +193,7 @@ public:
                                               : QStringLiteral("Poli Umum");
         const QString doctor = QStringLiteral("D%1").arg(patient <= 300 ? patient % 3 + 1 : 1);
         // Only this booking is pending, so that the cycle takes it.
-        db.exec(QStringLiteral("UPDATE finger_online SET flag='sudah' WHERE flag='Belum'"));
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='sudah' WHERE status='2' AND flag='Belum'"));
         db.exec(QStringLiteral("INSERT INTO finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, "
                                "tgl_kunjungan, unit_id, poli, status, antrian, flag, kodedoktermjkn) VALUES "
                                "('P%1', LPAD(%1, 13, '0'), 'Pasien %1', '0812', CURDATE(), CURDATE(), '001', "

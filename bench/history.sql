@@ -23,8 +23,10 @@ SELECT CURDATE() - INTERVAL (seq MOD 700 + 1) DAY, seq DIV 700 MOD 200 + 1, '12'
        ELT(seq MOD 5 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA', 'Obat', 'Kasir'), '08:00:00', '1'
   FROM seq_1_to_{N4};
 
+-- A patient's log rows spread over the days, as their visits do.
 INSERT INTO finger_laporan (nama, idpasien, kode, tanggal, finish, test)
-SELECT ELT(seq MOD 5 + 1, 'Daftar', 'pendaftaran', 'poli umum', 'obat', 'kasir'), CONCAT('P', seq MOD 3000 + 1),
+SELECT ELT(seq MOD 5 + 1, 'Daftar', 'pendaftaran', 'poli umum', 'obat', 'kasir'),
+       CONCAT('P', (seq + seq DIV 700) MOD 3000 + 1),
        CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'C'), LPAD(seq DIV 1400 MOD 200 + 1, 3, '0')),
        CURDATE() - INTERVAL (seq MOD 700 + 1) DAY + INTERVAL 8 HOUR, NULL, 'OnSite'
   FROM seq_1_to_{N2};

@@ -97,12 +97,13 @@ CREATE TABLE IF NOT EXISTS finger_laporan (
     -- The day of tanggal, computed by the server: a patient's or a code's rows of one
     -- day are an equality on both index columns even when the patient or code comes
     -- from another table, where a range of tanggal would not bound the index read.
+    -- A patient's rows of a day come in time order, for the latest one of a kind.
     hari     DATE         AS (CAST(tanggal AS DATE)) VIRTUAL,
     PRIMARY KEY (id),
     KEY idx_finger_laporan_kode (kode, tanggal),
     KEY idx_finger_laporan_kode_hari (kode, hari),
     KEY idx_finger_laporan_tanggal (tanggal),
-    KEY idx_finger_laporan_pasien_hari (idpasien, hari)
+    KEY idx_finger_laporan_pasien_hari (idpasien, hari, tanggal)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Display-board text, one row per counter display line; the client only updates rows.
