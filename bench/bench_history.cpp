@@ -191,15 +191,17 @@ public:
     void checkIn(int patient) {
         const QString clinic = patient <= 300 ? QStringList{"Poli Umum", "Poli Gigi", "Poli KIA"}[patient % 3]
                                               : QStringLiteral("Poli Umum");
-        const QString doctor = QStringLiteral("D%1").arg(patient <= 300 ? patient % 3 + 1 : 1);
+        const int mapping = patient <= 300 ? patient % 3 + 1 : 1;
+        const QString doctor = QStringLiteral("D%1").arg(mapping);
+        const QString insurerClinic = QStringLiteral("00%1").arg(mapping);
         // Only this booking is pending, so that the cycle takes it.
         db.exec(QStringLiteral("UPDATE finger_online SET flag='sudah' WHERE status='2' AND flag='Belum'"));
         db.exec(QStringLiteral("INSERT INTO finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, "
                                "tgl_kunjungan, unit_id, poli, status, antrian, flag, kodedoktermjkn) VALUES "
-                               "('P%1', LPAD(%1, 13, '0'), 'Pasien %1', '0812', CURDATE(), CURDATE(), '001', "
+                               "('P%1', LPAD(%1, 13, '0'), 'Pasien %1', '0812', CURDATE(), CURDATE(), '%4', "
                                "'%2', '2', '%1', 'Belum', '%3')")
                     .arg(patient)
-                    .arg(clinic, doctor));
+                    .arg(clinic, doctor, insurerClinic));
         machine->FLayarClient->timer_bpjsTimer();
         if (machine->frm_RegInputSimpus->Timer1->isActive())
             machine->frm_RegInputSimpus->Timer1Timer();

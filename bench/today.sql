@@ -91,3 +91,13 @@ SELECT 'Daftar', CONCAT('P', seq), CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPA
 -- The patient booked on earlier days as well.
 INSERT INTO finger_online (no_bpjs, nama, tgl_sms, tgl_kunjungan, unit_id, poli, status, flag, kodedoktermjkn)
 VALUES ('0000000001235', 'Ani', CURDATE(), CURDATE(), '001', 'Poli Umum', '2', 'sudah', 'D1');
+
+-- The day's bookings served so far: the first 150 tickets, booked by phone or by the mobile
+-- application at their clinic's doctor.
+INSERT INTO finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, tgl_kunjungan, unit_id, poli, status, antrian,
+                           flag, no_apm, kodedoktermjkn)
+SELECT CONCAT('P', seq), IF(seq MOD 2 = 1, LPAD(seq, 13, '0'), '0'), CONCAT('Pasien ', seq), '0812',
+       CURDATE() - INTERVAL 2 DAY, CURDATE(), ELT(seq MOD 3 + 1, '001', '002', '003'),
+       ELT(seq MOD 3 + 1, 'Poli Umum', 'Poli Gigi', 'Poli KIA'), IF(seq MOD 2 = 1, '2', '1'), seq, 'sudah',
+       CONCAT(ELT(seq MOD 3 + 1, 'A', 'B', 'P'), LPAD(seq DIV 3 + 1, 3, '0')), ELT(seq MOD 3 + 1, 'D1', 'D2', 'D3')
+  FROM seq_1_to_150;
