@@ -1,4 +1,5 @@
 #include "handover_fixture.h"
+#include "support/HealthCentre.h"
 
 using core::Deliverable;
 using handover_tests::HandOver;
@@ -132,6 +133,67 @@ TEST_F(TwoWaiting, DeskCallOfTheReRegisteredTicketMarksItsClinicRow) {
         db.exec(QStringLiteral("DELETE FROM finger_loket"));
         ticket("A101", 101, 1101, "000002", "Dewi", "0002222");
         ticket("A102", 102, 1102, "000005", "Eko", "0005555");
+    }
+}
+
+// Rows the server examines for a hand-over's look-ups (the form opened and
+// closed) and for a re-coding.
+struct HandOverReads {
+    qint64 handOver = 0;
+    qint64 reCoding = 0;
+};
+
+class HandOverHistory : public HandOver {
+protected:
+    HandOverReads reads(Deliverable d) {
+        TFLayarClient& screen = desk(d);
+        platform::Connection& c = app->connection();
+        HandOverReads out;
+        Shown seen;
+        onShow(seen, false);
+        qint64 before = testing_support::rowsExamined(c);
+        screen.S1Click();
+        out.handOver = testing_support::rowsExamined(c) - before;
+        EXPECT_TRUE(seen.shown);
+        if (!app->traits().handoverToSimpusForm) {
+            screen.lbl1 = QStringLiteral("A004");
+            before = testing_support::rowsExamined(c);
+            screen.btn6Click();
+            out.reCoding = testing_support::rowsExamined(c) - before;
+        }
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE TanggalFingger LIKE '%1%'").arg(today));
+        fillTicket();
+        return out;
+    }
+    // Ticket A003 on each of 700 earlier days, its four rows, every hundredth day Ani's.
+    void addHistory() {
+        db.exec(QStringLiteral(
+            "INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, kode_poli, NoUrut, "
+            "NoIndex, NoPasien, NamaPasien, NoKartu) SELECT DATE_FORMAT(CURDATE() - INTERVAL s.seq DAY, "
+            "'%Y-%m-%d'), u.unit, u.rujukan, 'POLI UMUM', 'A003', 'A003', 3, 'A003', IF(s.seq % 100 = 0, "
+            "'P002', CONCAT('H', s.seq)), 'Ani', '0001234' FROM seq_1_to_700 s, (SELECT 'Pendaftaran' AS "
+            "unit, 'Pendaftaran' AS rujukan UNION ALL SELECT 'POLI UMUM', 'POLI UMUM' UNION ALL SELECT "
+            "'Obat', '' UNION ALL SELECT 'Kasir', '') u"));
+        db.exec(QStringLiteral("ANALYZE TABLE finger_unit"));
+    }
+};
+
+// A code that recurs every day costs the hand-over and its re-coding no more
+// reads after two years than on the first day.
+TEST_F(HandOverHistory, LookUpsReadAsManyRowsWithHistoryAsWithout) {
+    const Deliverable editions[] = {Deliverable::TandroReg_u1_2024, Deliverable::TandroReg_2023,
+                                    Deliverable::TandroCloud, Deliverable::Tandro};
+    std::vector<HandOverReads> without;
+    for (Deliverable d : editions)
+        without.push_back(reads(d));
+    addHistory();
+    for (std::size_t i = 0; i < std::size(editions); ++i) {
+        SCOPED_TRACE(core::traitsOf(editions[i]).executableName.toStdString());
+        const HandOverReads with = reads(editions[i]);
+        EXPECT_LE(with.handOver, without[i].handOver * 3 / 2 + 10)
+            << "without history: " << without[i].handOver;
+        EXPECT_LE(with.reCoding, without[i].reCoding * 3 / 2 + 10)
+            << "without history: " << without[i].reCoding;
     }
 }
 
