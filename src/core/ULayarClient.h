@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -208,6 +209,10 @@ public:
     QString lbl_tindakan = QStringLiteral("Ada Tindakan");
     // hand-over (filled with the hand-over)
     void btn6Click();
+    // The re-coding of btn6Click inside the queue registration form's open
+    // transaction, so that the save and the re-coding stand or fall together;
+    // the form refreshes the lists once it has committed.
+    void recodeWithinSave();
     // ---- hand-over to registration and re-coding (ULayarClient_handover.cpp) ----
     QString lbl_kodeantrian = QStringLiteral("lbl_kodeantrian"); // code of the ticket row handed over
     QString lbl3 = QStringLiteral("lbl3");                       // queue number of that row
@@ -290,8 +295,25 @@ private:
     void markAbsentInline();
     // hand-over helpers: the look-ups and the form of the hand-over, and the
     // commit of the re-coding statements, run before the chain's refresh
-    void readHandoverTicket();
+    // True when the ticket has a row of the working day with a mapped clinic.
+    bool readHandoverTicket();
     void readHandoverPatient();
+    void sayNothingHandedOver(bool ticketFound);
     void openHandoverForm();
-    std::function<void()> m_commitRecoding;
+    // The ticket a hand-over was opened on: its code, clinic number, patient
+    // index, clinic and day. A list reload while the form is open (or the
+    // form's own refresh after saving) makes another row current; the
+    // re-coding still writes for this ticket.
+    struct HandoverTicket {
+        QString code;         // lbl_kodeantrian
+        QString clinicNumber; // lbl3
+        QString index;        // lbl_NoIndexPasien
+        QString clinic;       // lbl_bpjs_poli
+        QString date;         // lbl_date
+    };
+    HandoverTicket handoverTicketOfLabels() const;
+    // Held from the hand-over's look-ups until its form has closed.
+    std::optional<HandoverTicket> m_handover;
+    // The ticket the running re-coding writes for.
+    HandoverTicket m_recoding;
 };

@@ -14,24 +14,38 @@
 
 namespace {
 
-// The ticket's row with its insurer clinic: the row of the current code, or in
-// the editions that hand over to the information-system form the patient's
-// oldest row of any code. Neither has a day filter.
+// The ticket's row of the working day (%1) with its insurer clinic: the row
+// of the current code, also in the editions that hand over to the
+// information-system form. Codes recur every day, so the day keeps another
+// day's row (its clinic, card and number) out of today's registration.
 const QString kTicketOfCode = QStringLiteral(
     "SELECT distinct a.kode as kodeantrian,a.nourut as id,a.NoKartu as no_bpjs ,date_format(now(), "
     "\"%%d/%%m/%%Y\") as tgl_sms ,date_format(now(), \"%%d/%%m/%%Y\") as tgl_kunjungan,b.kdPoli_bpjs as "
     "unit_id,a.poli as poli, b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_unit as a "
-    "inner join bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%1\" and "
-    "a.kode=\"%2\"  ORDER BY  a.TanggalFingger limit 1;");
-const QString kOldestTicketOfPatient = QStringLiteral(
+    "inner join bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%2\" and "
+    "a.kode=\"%3\" and substring(a.TanggalFingger,1,10)=\"%1\"  ORDER BY  a.TanggalFingger limit 1;");
+const QString kTicketOfCodeForSimpus = QStringLiteral(
     "SELECT distinct a.nourut as id,a.NoKartu as no_bpjs ,date_format(now(), \"%%d-%%m-%%Y\") as tgl_sms "
     ",date_format(now(), \"%%d-%%m-%%Y\") as tgl_kunjungan,b.kdPoli_bpjs as unit_id,a.poli as poli, "
     "b.kdPoli_puskesmas as kode_pkm, b.nmPoli as namapoli FROM finger_unit as a inner join "
-    "bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%1\" ORDER BY  "
-    "a.TanggalFingger limit 1;");
+    "bpjs_polyclinics_puskesmas as b on a.poli=b.nmPoli WHERE a.NoPasien=\"%2\" and a.kode=\"%3\" and "
+    "substring(a.TanggalFingger,1,10)=\"%1\" ORDER BY  a.TanggalFingger limit 1;");
 const QString kPatientOfCard = QStringLiteral(
     "select distinct a.id,a.tgl_lahir,a.nama, b.jenis, a.nama_kk, a.sex_id from patients a LEFT JOIN "
     "typepatients b ON b.id=a.typepatient_id where a.no_kartu=\"%1\" and a.id=\"%2\" limit 1");
+
+const QString kNoTicketToday = QStringLiteral("Antrian %1 dengan No Index %2 tidak ditemukan hari ini,\r\n"
+                                              "atau polinya tidak ada di pemetaan Poli BPJS");
+const QString kNoPatientOfCard =
+    QStringLiteral("Pasien dengan No Index %1 dan No Kartu %2 tidak ditemukan,\r\n"
+                   "Silahkan Periksa No Kartu Pasien");
+const QString kBirthDateMissing = QStringLiteral("Tanggal lahir pasien %1 (No Index %2) belum diisi,\r\n"
+                                                 "Silahkan lengkapi tanggal lahir pasien terlebih dahulu");
+
+// A birth date the register never got: the zero date or nothing.
+bool birthDateMissing(const QString& serverText) {
+    return serverText.isEmpty() || serverText.startsWith(QStringLiteral("0000-00-00"));
+}
 
 // A statement of the working day: the date is %1, the values follow from %2,
 // and every day filter on TanggalFingger gets its index-friendly twin.
@@ -70,19 +84,38 @@ void TFLayarClient::S1Click() {
     btn_serverClick();
     if (!hasPatientIndexOrAsk())
         return;
-    readHandoverTicket();
+    const bool ticketFound = readHandoverTicket();
     readHandoverPatient();
+    if (lbl_bpjs_id.isEmpty()) {
+        if (app().traits().handoverToSimpusForm)
+            sayNothingHandedOver(ticketFound);
+        return;
+    }
+    m_handover = handoverTicketOfLabels();
+    const auto release = qScopeGuard([this] { m_handover.reset(); });
     openHandoverForm();
 }
 
-void TFLayarClient::readHandoverTicket() {
+// The information-system form would otherwise stay closed without a word
+// when the ticket has no row today or its card no longer names the patient.
+void TFLayarClient::sayNothingHandedOver(bool ticketFound) {
+    if (!ticketFound)
+        dialogs().showMessage(kNoTicketToday.arg(DisplayNomor->text(), lbl_NoIndexPasien));
+    else
+        dialogs().showMessage(kNoPatientOfCard.arg(lbl_NoIndexPasien, lbl_bpjs));
+}
+
+TFLayarClient::HandoverTicket TFLayarClient::handoverTicketOfLabels() const {
+    return {lbl_kodeantrian, lbl3, lbl_NoIndexPasien, lbl_bpjs_poli, lbl_date};
+}
+
+bool TFLayarClient::readHandoverTicket() {
     const core::EditionTraits& traits = app().traits();
     Label13->setText(QStringLiteral("satu"));
     platform::Connection& connection = app().connection();
     const QString statement =
-        traits.handoverToSimpusForm
-            ? platform::sqlText(connection, kOldestTicketOfPatient, {lbl_NoIndexPasien})
-            : platform::sqlText(connection, kTicketOfCode, {lbl_NoIndexPasien, DisplayNomor->text()});
+        daySql(connection, lbl_date, traits.handoverToSimpusForm ? kTicketOfCodeForSimpus : kTicketOfCode,
+               lbl_NoIndexPasien, DisplayNomor->text());
     const platform::ResultSet row = connection.execute(statement);
     if (traits.handoverTraceFiles)
         platform::writeTraceFile(QStringLiteral("button13.txt"), statement);
@@ -91,6 +124,7 @@ void TFLayarClient::readHandoverTicket() {
         lbl_kodeantrian = row.firstValue(QStringLiteral("kodeantrian"));
         lbl3 = lbl_bpjs_jenispasien;
     }
+    return !row.rows.empty();
 }
 
 void TFLayarClient::readHandoverPatient() {
@@ -122,6 +156,12 @@ void TFLayarClient::openHandoverForm() {
         form = app().frm_RegInputAntrian;
     if (!form)
         return;
+    // The visit's age comes from the birth date; the clerk is told what is
+    // missing instead of a conversion error.
+    if (birthDateMissing(lbl_bpjs_tgl_lahir)) {
+        dialogs().showMessage(kBirthDateMissing.arg(lbl_bpjs_nama, lbl_bpjs_id));
+        return;
+    }
     try {
         const platform::Locale& locale = app().locale();
         form->edt_nohpinbox->setText(QStringLiteral("0"));
@@ -148,7 +188,19 @@ void TFLayarClient::openHandoverForm() {
 // re-registration inserted under lbl1 get the ticket's code, its desk number
 // and its clinic number back.
 
+// Outside a save (the hidden button on its own) the re-coding is a
+// transaction of its own; the lists reload once it is committed.
 void TFLayarClient::btn6Click() {
+    {
+        platform::Transaction recoding(app().connection());
+        recodeWithinSave();
+        recoding.commit();
+    }
+    btn_refreshClick();
+}
+
+void TFLayarClient::recodeWithinSave() {
+    m_recoding = m_handover.value_or(handoverTicketOfLabels());
     btn4Click();
 }
 
@@ -158,44 +210,44 @@ void TFLayarClient::btn4Click() {
                                 ? QStringLiteral("a.unitid=\"pendaftaran\"")
                                 : QStringLiteral("a.poli_rujukan=\"pendaftaran\"");
     platform::Connection& connection = app().connection();
-    lbl4 = connection
-               .execute(platform::sqlText(
-                   connection,
-                   QStringLiteral("SELECT distinct a.nourut as nourut FROM finger_unit as a WHERE "
-                                  "a.NoPasien=\"%1\" and ") +
-                       deskRow + QStringLiteral(" and a.kode=\"%2\"  ORDER BY  a.TanggalFingger limit 1;"),
-                   {lbl_NoIndexPasien, lbl_kodeantrian}))
-               .firstValue(QStringLiteral("nourut"));
-    const QString clinicNumber =
-        ticketClinicNumber(connection, lbl_date, lbl_NoIndexPasien, lbl_bpjs_poli, lbl_kodeantrian);
+    const HandoverTicket& t = m_recoding;
+    lbl4 =
+        connection
+            .execute(daySql(connection, t.date,
+                            QStringLiteral("SELECT distinct a.nourut as nourut FROM finger_unit as a WHERE "
+                                           "a.NoPasien=\"%2\" and ") +
+                                deskRow +
+                                QStringLiteral(" and a.kode=\"%3\" and substring(a.TanggalFingger,1,10)="
+                                               "\"%1\"  ORDER BY  a.TanggalFingger limit 1;"),
+                            t.index, t.code))
+            .firstValue(QStringLiteral("nourut"));
+    const QString clinicNumber = ticketClinicNumber(connection, t.date, t.index, t.clinic, t.code);
     if (!clinicNumber.isEmpty())
-        lbl3 = clinicNumber;
+        m_recoding.clinicNumber = clinicNumber;
+    lbl3 = m_recoding.clinicNumber;
     btn3Click();
 }
 
-// The old rows go and the new rows take their place in one transaction, so a
-// failing step leaves the ticket as it was.
+// Runs inside the re-coding's transaction: the old rows go only together
+// with the new rows taking their place.
 void TFLayarClient::btn3Click() {
     platform::Connection& connection = app().connection();
-    platform::Transaction recoding(connection);
-    m_commitRecoding = [&recoding] { recoding.commit(); };
-    const auto forget = qScopeGuard([this] { m_commitRecoding = nullptr; });
-
+    const HandoverTicket& t = m_recoding;
     switch (app().traits().recodeDeletes) {
     case core::RecodeDelete::None:
         break;
     case core::RecodeDelete::AllButOnsite:
         run(ZQuery1,
-            daySql(connection, lbl_date,
+            daySql(connection, t.date,
                    QStringLiteral("delete from finger_unit  where kode=\"%2\" and namapasien not like "
                                   "\"%%onsite%%\" and substring(tanggalfingger,1,10)=\"%1\" "),
-                   lbl_kodeantrian));
+                   t.code));
         break;
     case core::RecodeDelete::All:
-        run(ZQuery1, daySql(connection, lbl_date,
+        run(ZQuery1, daySql(connection, t.date,
                             QStringLiteral("delete from finger_unit  where kode=\"%2\" and "
                                            "substring(tanggalfingger,1,10)=\"%1\" "),
-                            lbl_kodeantrian));
+                            t.code));
         break;
     }
     btn1Click();
@@ -206,42 +258,40 @@ void TFLayarClient::btn1Click() {
     const QString notDesk = app().traits().recodeDeskRowByUnitId
                                 ? QStringLiteral("UnitID != \"pendaftaran\"")
                                 : QStringLiteral("poli_rujukan != \"pendaftaran\"");
+    const HandoverTicket& t = m_recoding;
     run(ZQuery1,
-        daySql(app().connection(), lbl_date,
+        daySql(app().connection(), t.date,
                QStringLiteral(
                    "update finger_unit set  kode=\"%2\",NoIndex=\"%2\",NoUrut=\"%3\" where kode=\"%4\" "
                    "and substring(tanggalfingger,1,10)=\"%1\" and ") +
                    notDesk + QStringLiteral(" and UnitID != \"%5\" "),
-               lbl_kodeantrian, lbl4, lbl1, lbl_bpjs_poli));
+               t.code, lbl4, lbl1, t.clinic));
     btn2Click();
 }
 
-// The new registration-desk rows.
+// The new registration-desk rows. Their clinic code becomes the ticket's too:
+// the desk's call finds the clinic row to mark by it.
 void TFLayarClient::btn2Click() {
     const QString desk = app().traits().recodeDeskRowByUnitId
                              ? QStringLiteral("UnitID = \"pendaftaran\" ")
                              : QStringLiteral("poli_rujukan = \"pendaftaran\" ");
     run(ZQuery1,
-        daySql(app().connection(), lbl_date,
-               QStringLiteral(
-                   "update finger_unit set  kode=\"%2\",NoIndex=\"%3\",NoUrut=\"%3\" where kode = \"%4\" "
-                   "and substring(tanggalfingger,1,10)=\"%1\" and ") +
+        daySql(app().connection(), m_recoding.date,
+               QStringLiteral("update finger_unit set  kode=\"%2\",kode_poli=\"%2\",NoIndex=\"%3\",NoUrut="
+                              "\"%3\" where kode = \"%4\" and substring(tanggalfingger,1,10)=\"%1\" and ") +
                    desk,
-               lbl_kodeantrian, lbl4, lbl1));
+               m_recoding.code, lbl4, lbl1));
     btn5Click();
 }
 
-// The new clinic rows; the re-coding is complete before the list reloads.
+// The new clinic rows; btn6Click or the saving form reloads the lists once
+// the re-coding is committed.
 void TFLayarClient::btn5Click() {
+    const HandoverTicket& t = m_recoding;
     run(ZQuery1,
-        daySql(app().connection(), lbl_date,
+        daySql(app().connection(), t.date,
                QStringLiteral(
                    "update finger_unit set  kode=\"%2\",NoIndex=\"%2\",nourut=\"%3\" where kode=\"%4\" "
                    "and substring(tanggalfingger,1,10)=\"%1\" and UnitID = \"%5\" "),
-               lbl_kodeantrian, lbl3, lbl1, lbl_bpjs_poli));
-    if (m_commitRecoding) {
-        m_commitRecoding();
-        m_commitRecoding = nullptr;
-    }
-    btn_refreshClick();
+               t.code, t.clinicNumber, lbl1, t.clinic));
 }

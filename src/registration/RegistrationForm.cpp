@@ -469,8 +469,9 @@ void RegistrationForm::btn_antrianClick() {
         queueRowsCommitted();
     visitWritten(form, *saved.visit);
 
+    // The caller screen's re-coding was part of the save; its lists show the result.
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->btn6Click();
+        app().FLayarClient->btn_refreshClick();
 }
 
 RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
@@ -496,6 +497,7 @@ RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const Visit
         outcome.rowsWritten = numberAndWriteRows(*numberingLock);
     if (writeVisit)
         outcome.visit = writes.writeInTransaction(form, visit, arrival);
+    completeSaveInTransaction(outcome.rowsWritten);
     transaction.commit();
     return outcome;
 }

@@ -153,6 +153,9 @@ protected:
     // Runs inside the save's transaction before any queue row: the inbox
     // writes its copy of the booking here.
     virtual void writeBookingCopyInSave() {}
+    // Runs inside the save's transaction after its last write, before the
+    // commit: the queue form lets the caller screen re-code the new rows here.
+    virtual void completeSaveInTransaction(bool /*rowsWritten*/) {}
     bool insured() const { return !CheckBox1->isChecked(); }
 
     // ---- machine edition (u_RegInbox.cpp, u_RegInputSimpus.cpp) ----

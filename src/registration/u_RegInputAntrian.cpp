@@ -1,5 +1,6 @@
 #include "registration/u_RegInputAntrian.h"
 #include "core/App.h"
+#include "core/ULayarClient.h"
 
 namespace {
 
@@ -25,4 +26,14 @@ registration::RegistrationProfile antrianProfile(const core::EditionTraits& trai
 Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app)
     : registration::RegistrationForm(app, QStringLiteral("frm_RegInputAntrian"),
                                      QStringLiteral("Register Inbox Antrian"), antrianProfile(app.traits())) {
+}
+
+void Tfrm_RegInputAntrian::completeSaveInTransaction(bool rowsWritten) {
+    TFLayarClient* screen = app().FLayarClient;
+    if (!profile().handsBackToCallerScreen || !screen)
+        return;
+    // The caller screen's re-coding finds the new rows by this code.
+    if (rowsWritten)
+        screen->lbl1 = numbers.lbl_NoUrut;
+    screen->recodeWithinSave();
 }

@@ -8,4 +8,9 @@ class Tfrm_RegInputAntrian : public registration::RegistrationForm {
     Q_OBJECT
 public:
     explicit Tfrm_RegInputAntrian(core::App& app);
+
+protected:
+    // The re-coding of the caller screen belongs to the save: a save whose
+    // re-coding fails leaves neither the visit nor the new rows.
+    void completeSaveInTransaction(bool rowsWritten) override;
 };

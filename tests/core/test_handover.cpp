@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/ULayarClient.h"
 #include "forms/uMasukNamaPasien.h"
+#include "handover_fixture.h"
 #include "platform/db/DatabaseError.h"
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInputAntrian.h"
@@ -10,137 +11,12 @@
 #include <QFile>
 
 using core::Deliverable;
+using handover_tests::HandOver;
 using registration::RegistrationForm;
 
 namespace {
 
 const QString kMissingIndex = QStringLiteral("No Index Pasien Kosong,\r\nSilahkan di Isi Terlebih Dahulu");
-
-// A registration desk with two mapped clinics, the look-up tables a save
-// needs, two patients, and today's ticket A003 of Ani (P002): desk row 7,
-// clinic row 3 (the ticket's earliest row), pharmacy and cashier rows, and a
-// pharmacy row an earlier on-site re-registration left under the same code.
-class HandOver : public testing_support::AppFixture {
-protected:
-    void SetUp() override {
-        db.exec(QStringLiteral("INSERT INTO units_antrian (id, unit, aktif) VALUES (99,'Pendaftaran',1),"
-                               "(1,'POLI UMUM',1)"));
-        db.exec(
-            QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(5,'POLI KIA',1)"));
-        db.exec(QStringLiteral("INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit) VALUES "
-                               "('001','UMUM','1'),('003','KIA','0')"));
-        db.exec(QStringLiteral(
-            "INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, kdPoli_puskesmas, "
-            "kdPoliAntrian, kdpoli_bpjs, aktif) VALUES ('POLI UMUM','A','1',1,1,'001',1),"
-            "('POLI KIA','B','0',5,5,'003',1)"));
-        registration_tests::insertVisitLookups(db);
-        registration_tests::insertChoiceLookups(db);
-        db.exec(QStringLiteral(
-            "INSERT INTO patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, no_kartu) VALUES "
-            "('P001','Budi','1990-05-10','Slamet',1,1,'0'),('P002','Ani','1992-01-02','Joko',2,2,'0001234'"
-            ")"));
-        today = db.scalar(QStringLiteral("select date_format(curdate(),'%Y-%m-%d')"));
-        yesterday = db.scalar(QStringLiteral("select date_format(curdate() - interval 1 day,'%Y-%m-%d')"));
-        todayShown = QDate::fromString(today, Qt::ISODate);
-        fillTicket();
-    }
-
-    void fillTicket() {
-        // The clinic row is the earliest of the ticket, so the ticket's number is the clinic's.
-        row(today, "POLI UMUM", "POLI UMUM", "A003", 3, "A003", "Ani");
-        const QString later = today + QStringLiteral(" 08:00:00");
-        row(later, "Pendaftaran", "Pendaftaran", "A003", 7, "7", "Ani", "A003");
-        row(later, "Obat", "", "A003", 7, "A003", "Ani");
-        row(later, "Kasir", "", "A003", 7, "A003", "Ani");
-        row(later, "Obat", "", "A003", 7, "A003", "(OnsiteUlang) Ani");
-    }
-
-    void row(const QString& day, const char* unit, const char* rujukan, const char* code, int no,
-             const char* index, const char* name, const char* kodePoli = "", const char* poli = "POLI UMUM",
-             const char* patient = "P002", const char* card = "0001234") {
-        db.exec(QStringLiteral(
-                    "INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode_poli, kode, "
-                    "NoUrut, NoIndex, NoPasien, NamaPasien, NoKartu) VALUES "
-                    "('%1','%2','%3','%4','%5','%6',%7,'%8','%9','%10','%11')")
-                    .arg(day, QString::fromUtf8(unit), QString::fromUtf8(rujukan), QString::fromUtf8(poli),
-                         QString::fromUtf8(kodePoli), QString::fromUtf8(code), QString::number(no),
-                         QString::fromUtf8(index), QString::fromUtf8(patient))
-                    .arg(QString::fromUtf8(name), QString::fromUtf8(card)));
-    }
-
-    // The screen at the registration desk with Ani's ticket selected.
-    TFLayarClient& desk(Deliverable deliverable) {
-        makeApp(deliverable);
-        registration_tests::rememberDeskChoices(app->settings());
-        TFLayarClient& screen = *app->FLayarClient;
-        screen.lbl_date = today;
-        screen.EDLoket->setText(QStringLiteral("99"));
-        screen.Edit1->setText(QStringLiteral("99"));
-        screen.Edit4 = QStringLiteral("Pendaftaran");
-        screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
-        screen.DisplayNomor->setText(QStringLiteral("A003"));
-        screen.lbl_NoIndexPasien = QStringLiteral("P002");
-        dialogs.clear();
-        return screen;
-    }
-
-    // Records the form as the hand-over shows it, then closes it (or saves).
-    struct Shown {
-        bool shown = false;
-        QStringList fields;
-    };
-    void onShow(Shown& seen, bool save) {
-        dialogs.modalSteps.push_back([&seen, save](platform::FormBase& base) {
-            auto& form = dynamic_cast<RegistrationForm&>(base);
-            seen.shown = true;
-            seen.fields = {form.objectName(),
-                           form.edt_nohpinbox->text(),
-                           form.tgl_smsinbox->date().toString(Qt::ISODate),
-                           form.tgl_kunjunganinbox->date().toString(Qt::ISODate),
-                           form.lbl_poli->text(),
-                           form.lbl_bpjs_kode_poli,
-                           form.tgl_lahirinbox->date().toString(Qt::ISODate),
-                           form.edt_noindexinbox->text(),
-                           form.edt_namapasieninbox->text(),
-                           form.edt_namajenispasien->text(),
-                           form.edt_nobpjsinbox->text(),
-                           form.edt_namakkinbox->text(),
-                           form.lbl_sex_id,
-                           form.edt_jeniskelamininbox->text()};
-            if (save)
-                form.SpeedButton2Click();
-            return save ? form.modalResult() : int(platform::mrCancel);
-        });
-    }
-    QStringList filledForAni(const char* form, const QString& day) const {
-        return {QString::fromUtf8(form),
-                "0",
-                day,
-                day,
-                "POLI UMUM",
-                "001",
-                "1992-01-02",
-                "P002",
-                "Ani",
-                "BPJS",
-                "0001234",
-                "Joko",
-                "2",
-                "2"};
-    }
-
-    // Today's queue rows: unit|kode|NoUrut|NoIndex|name, in insertion order.
-    QStringList todaysRows() {
-        return db.rows(
-            QStringLiteral("SELECT UnitID, kode, NoUrut, NoIndex, NamaPasien FROM finger_unit WHERE "
-                           "TanggalFingger LIKE '%1%' ORDER BY id")
-                .arg(today));
-    }
-    bool fileExists(const char* name) const { return QFile::exists(workPath(QString::fromUtf8(name))); }
-
-    QString today, yesterday;
-    QDate todayShown;
-};
 
 // The whole round: the desk hands Ani over, the queue registration form saves,
 // and the screen gives the rows of the re-registration the ticket's code, the
@@ -268,18 +144,38 @@ TEST_F(HandOver, FillsTheQueueFormFromTheTicketAndThePatient) {
     }
 }
 
-// The same code on an earlier day: the earliest row wins, so the hand-over
-// carries that day's card, clinic and number.
-TEST_F(HandOver, SameCodeOnAnEarlierDayIsTheRowTaken) {
+// The same code and patient on an earlier day, at another clinic with another
+// desk number: the hand-over carries today's card, clinic and number, and the
+// re-coding gives the re-registered rows today's desk number back.
+TEST_F(HandOver, SameCodeOnAnEarlierDayIsNotTheRowTaken) {
     row(yesterday, "POLI KIA", "POLI KIA", "A003", 9, "A003", "Ani", "", "POLI KIA");
-    TFLayarClient& screen = desk(Deliverable::TandroReg_u3_2024);
-    Shown seen;
-    onShow(seen, false);
-    screen.S1Click();
-    EXPECT_EQ(screen.lbl_bpjs_poli, QStringLiteral("POLI KIA"));
-    EXPECT_EQ(screen.lbl3, QStringLiteral("9"));
-    EXPECT_EQ(screen.lbl_bpjs_unit_id, QStringLiteral("003"));
-    EXPECT_TRUE(seen.shown);
+    row(yesterday, "Pendaftaran", "Pendaftaran", "A003", 2, "2", "Ani", "A003", "POLI KIA");
+    for (Deliverable d :
+         {Deliverable::TandroReg_u3_2024, Deliverable::TandroReg_u1_2024, Deliverable::TandroReg_2023}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& screen = desk(d);
+        Shown seen;
+        onShow(seen, true);
+        screen.S1Click();
+        EXPECT_TRUE(seen.shown);
+        EXPECT_EQ(screen.lbl_bpjs_poli, QStringLiteral("POLI UMUM"));
+        EXPECT_EQ(screen.lbl_bpjs_unit_id, QStringLiteral("001"));
+        EXPECT_EQ(screen.lbl4, QStringLiteral("7"));
+        EXPECT_EQ(screen.lbl3, QStringLiteral("3"));
+        if (d != Deliverable::TandroReg_u3_2024)
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|',kode,NoUrut,NoIndex) FROM finger_unit "
+                                               "WHERE TanggalFingger='%1' AND UnitID='Pendaftaran' AND "
+                                               "NamaPasien LIKE '(Onsite%%'")
+                                    .arg(today)),
+                      QStringLiteral("A003|7|7"));
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT UnitID, kode, NoUrut FROM finger_unit WHERE "
+                                         "TanggalFingger='%1' ORDER BY id")
+                              .arg(yesterday)),
+                  QStringList({"POLI KIA|A003|9", "Pendaftaran|A003|2"}));
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE TanggalFingger LIKE '%1%'").arg(today));
+        db.exec(QStringLiteral("DELETE FROM visits"));
+        fillTicket();
+    }
 }
 
 // Cases where the patient is not found: nothing is shown and nothing is said.
@@ -345,27 +241,29 @@ TEST_F(HandOver, MissingPatientIndexAsksForIt) {
     }
 }
 
-// A text that is no date (a patient whose birth date is the zero date) stops
-// the hand-over with the error's kind and text, before the form is shown.
-TEST_F(HandOver, DateThatDoesNotConvertIsReported) {
-    db.exec(QStringLiteral("UPDATE patients SET tgl_lahir='0000-00-00' WHERE id='P002'"));
-    struct Case {
-        Deliverable deliverable;
-        QString infix;
-    };
-    const Case cases[] = {
-        {Deliverable::TandroReg_u3_2024, " error buka simpan simpus : "},
-        {Deliverable::TandroReg_2023, " error raised, with message : "},
-        {Deliverable::TandroCloud, " error raised, with message : "},
-        {Deliverable::Tandro, " error raised, with message : "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString());
-        TFLayarClient& screen = desk(c.deliverable);
+// A patient whose birth date the register never got: the desk reads in plain
+// words what is missing, no form opens, and the next hand-over works again.
+TEST_F(HandOver, MissingBirthDateIsToldInPlainWords) {
+    const QString missing = QStringLiteral(
+        "Tanggal lahir pasien Ani (No Index P002) belum diisi,\r\nSilahkan lengkapi tanggal lahir pasien "
+        "terlebih dahulu");
+    for (Deliverable d : {Deliverable::TandroReg_u3_2024, Deliverable::TandroReg_u1_2024,
+                          Deliverable::TandroReg_2023, Deliverable::TandroCloud, Deliverable::Tandro}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        db.exec(QStringLiteral("UPDATE patients SET tgl_lahir='0000-00-00' WHERE id='P002'"));
+        TFLayarClient& screen = desk(d);
         screen.S1Click();
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("EConvertError") + c.infix +
-                                               QStringLiteral("'0000-00-00' is not a valid date")});
+        EXPECT_EQ(dialogs.texts(), QStringList{missing});
         EXPECT_TRUE(dialogs.shownForms.isEmpty());
+
+        db.exec(QStringLiteral("UPDATE patients SET tgl_lahir='1992-01-02' WHERE id='P002'"));
+        dialogs.clear();
+        Shown seen;
+        onShow(seen, false);
+        screen.S1Click();
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+        dialogs.modalSteps.clear();
     }
 }
 
@@ -396,10 +294,13 @@ TEST(WrittenDate, ConvertsWithSlashDashOrDotOnly) {
     }
 }
 
-// The cloud and plain clients hand the patient's oldest row of any code to the
-// information-system form, with dates written day-month-year.
-TEST_F(HandOver, CloudAndPlainHandTheOldestRowToTheInformationSystemForm) {
-    row(yesterday, "POLI UMUM", "POLI UMUM", "B002", 2, "B002", "Ani");
+// The cloud and plain clients hand today's row of the selected ticket to the
+// information-system form, with dates written day-month-year, even when the
+// patient has an older row at another clinic under another card.
+TEST_F(HandOver, CloudAndPlainHandTodaysRowOfTheTicketToTheInformationSystemForm) {
+    const QString twoDaysAgo =
+        db.scalar(QStringLiteral("select date_format(curdate() - interval 2 day,'%Y-%m-%d')"));
+    row(twoDaysAgo, "POLI KIA", "POLI KIA", "B002", 2, "B002", "Ani", "", "POLI KIA", "P002", "0009999");
     for (Deliverable d : {Deliverable::TandroCloud, Deliverable::Tandro}) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
         TFLayarClient& screen = desk(d);
@@ -413,6 +314,38 @@ TEST_F(HandOver, CloudAndPlainHandTheOldestRowToTheInformationSystemForm) {
         EXPECT_EQ(screen.lbl_kodeantrian, QStringLiteral("lbl_kodeantrian"));
         EXPECT_EQ(screen.lbl3, QStringLiteral("lbl3"));
         EXPECT_TRUE(dialogs.texts().isEmpty());
+    }
+}
+
+// Nothing to hand over in the cloud and plain clients: the desk is told why
+// instead of a form that silently stays closed.
+TEST_F(HandOver, CloudAndPlainSayWhenNothingIsFound) {
+    struct Case {
+        const char* name;
+        const char* setup;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the ticket's rows are of another day",
+         "UPDATE finger_unit SET TanggalFingger = TanggalFingger - INTERVAL 2 DAY",
+         "Antrian A003 dengan No Index P002 tidak ditemukan hari ini,\r\natau polinya tidak ada di pemetaan "
+         "Poli BPJS"},
+        {"the card changed since the ticket", "UPDATE patients SET no_kartu='0005555' WHERE id='P002'",
+         "Pasien dengan No Index P002 dan No Kartu 0001234 tidak ditemukan,\r\nSilahkan Periksa No Kartu "
+         "Pasien"},
+    };
+    for (Deliverable d : {Deliverable::TandroCloud, Deliverable::Tandro}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(core::traitsOf(d).executableName.toStdString() + ": " + c.name);
+            db.exec(QString::fromUtf8(c.setup));
+            TFLayarClient& screen = desk(d);
+            screen.S1Click();
+            EXPECT_EQ(dialogs.texts(), QStringList{c.message});
+            EXPECT_TRUE(dialogs.shownForms.isEmpty());
+            db.exec(QStringLiteral("DELETE FROM finger_unit"));
+            db.exec(QStringLiteral("UPDATE patients SET no_kartu='0001234' WHERE id='P002'"));
+            fillTicket();
+        }
     }
 }
 
