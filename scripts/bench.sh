@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs a benchmark against a throwaway MariaDB (not part of the tests):
 #   scripts/bench.sh [history] [--sizes 0,500000,2000000] [--repeat 7]
-#       one registration per form, a call and each list rebuild as history grows:
+#       one registration per form, the hand-over, the machine's check-in cycle, a call,
+#       each list rebuild and the service-time report as history grows:
 #       median time and rows the server read, per history size, as a Markdown table
 #   scripts/bench.sh caller [benchmark flags, e.g. --benchmark_filter=List]
 #       list rebuilds and calls with and without 500,000 queue rows of history
