@@ -413,18 +413,20 @@ TEST_F(CheckInCycles, ABookingWhoseCycleLostItsSessionIsCheckedInInTheSameRun) {
     }
 }
 
-// One booking's visit is refused and its box waits for a person; the real
-// timers go on meanwhile and check the next booking in.
+// The first booking's visit is refused and its box waits for a person; the
+// real timers go on meanwhile and check the next booking in.
 TEST_F(CheckInCycles, OtherBookingsAreServedWhileTheBoxOfAFailedOneWaits) {
     booking(kStuckCard, 0);
-    booking(kTodayCard, 0);
+    booking(kTomorrowCard, 1);
     registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
                                    QStringLiteral("NEW.no_kartu='%1'").arg(kStuckCard));
     TFLayarClient& s = start();
+    QString servedBefore;
     bool servedMeanwhile = false;
     dialogs.messageSteps.push_back([&] {
+        servedBefore = writtenFor(kTomorrowCard);
         servedMeanwhile =
-            machine_tests::pumpUntil([&] { return writtenFor(kTodayCard) == kRegisteredOnce; }, 60000);
+            machine_tests::pumpUntil([&] { return writtenFor(kTomorrowCard) == kRegisteredOnce; }, 60000);
     });
     s.Timer2->start();
     EXPECT_TRUE(machine_tests::pumpUntil(
@@ -432,8 +434,9 @@ TEST_F(CheckInCycles, OtherBookingsAreServedWhileTheBoxOfAFailedOneWaits) {
     s.Timer2->stop();
     s.timer_bpjs->stop();
 
+    EXPECT_EQ(servedBefore, kUntouched);
     EXPECT_TRUE(servedMeanwhile);
-    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
     EXPECT_EQ(dialogs.mostOpenBoxes, 1);
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.messages.front().text.contains(QStringLiteral("step refused")))
