@@ -96,6 +96,19 @@ private:
     platform::QueuedMessages& m_messages;
 };
 
+// A tick of the check-in: nothing while a cycle is open (a tick inside its
+// modal form would take the same pending booking again and register it
+// twice); otherwise the body, and then the boxes it left.
+template <typename Body> void checkInTick(bool& open, platform::QueuedMessages& messages, Body body) {
+    if (open)
+        return;
+    {
+        const CycleScope scope(open, messages);
+        body();
+    }
+    messages.showQueued();
+}
+
 } // namespace
 
 void TFLayarClient::buildMachineScreen() {
@@ -183,13 +196,7 @@ void TFLayarClient::buildMachineScreen() {
 // while a box waits serve the bookings as usual: an outage or a bad booking
 // leaves one box for a person to read, never a machine that stops serving.
 void TFLayarClient::Timer2Timer() {
-    if (checkInCycleOpen)
-        return;
-    {
-        const CycleScope scope(checkInCycleOpen, app().queuedMessages());
-        poll();
-    }
-    app().queuedMessages().showQueued();
+    checkInTick(checkInCycleOpen, app().queuedMessages(), [this] { poll(); });
 }
 
 void TFLayarClient::poll() {
@@ -216,15 +223,7 @@ void TFLayarClient::poll() {
 }
 
 void TFLayarClient::timer_bpjsTimer() {
-    // A tick inside an open cycle (its modal form) would take the same
-    // pending booking again and register it twice.
-    if (checkInCycleOpen)
-        return;
-    {
-        const CycleScope scope(checkInCycleOpen, app().queuedMessages());
-        runCycle();
-    }
-    app().queuedMessages().showQueued();
+    checkInTick(checkInCycleOpen, app().queuedMessages(), [this] { runCycle(); });
 }
 
 void TFLayarClient::runCycle() {
@@ -243,8 +242,8 @@ void TFLayarClient::runCycle() {
             throw;
         }
     });
-    // A registration without its visit is taken back after the cycle's
-    // messages were shown, so that no transaction waits for a person. One
+    // A registration without its visit is taken back at the end of the
+    // cycle, before its boxes are shown, so that no transaction waits for a person. One
     // left from an earlier cycle was tried above and waits for the next tick.
     if (checkInTakeBack) {
         Timer2->start();
