@@ -160,6 +160,18 @@ protected:
         other.join();
     }
 
+    // Every insert of a visit of the card is refused.
+    void refuseVisitsOf(const QString& card) {
+        registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
+                                       QStringLiteral("NEW.no_kartu='%1'").arg(card));
+    }
+
+    // The machine's clock from now on: 08:00 today, moved by the test.
+    QDateTime now{QDate::currentDate(), QTime(8, 0)};
+    void useTestClock() {
+        app->clock().now = [this] { return now; };
+    }
+
     QStringList errorMessages() const {
         QStringList errors;
         for (const QString& text : dialogs.texts())
@@ -418,8 +430,7 @@ TEST_F(CheckInCycles, ABookingWhoseCycleLostItsSessionIsCheckedInInTheSameRun) {
 TEST_F(CheckInCycles, OtherBookingsAreServedWhileTheBoxOfAFailedOneWaits) {
     booking(kStuckCard, 0);
     booking(kTomorrowCard, 1);
-    registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
-                                   QStringLiteral("NEW.no_kartu='%1'").arg(kStuckCard));
+    refuseVisitsOf(kStuckCard);
     TFLayarClient& s = start();
     QString servedBefore;
     bool servedMeanwhile = false;
@@ -483,8 +494,8 @@ TEST_F(CheckInCycles, ABookingThatFailedForAPassingCauseIsTriedAgainAfterAPause)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TFLayarClient& s = startWithOneBooking(c.deliverable);
-        QDateTime now(QDate::currentDate(), QTime(8, 0));
-        app->clock().now = [&now] { return now; };
+        now = QDateTime(QDate::currentDate(), QTime(8, 0));
+        useTestClock();
         c.arrange();
         runRounds(s, 3);
         EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
@@ -501,11 +512,9 @@ TEST_F(CheckInCycles, ABookingThatFailedForAPassingCauseIsTriedAgainAfterAPause)
 TEST_F(CheckInCycles, AFailureThatLastsIsTriedABoundedNumberOfTimesADay) {
     booking(kStuckCard, 0);
     booking(kTodayCard, 0);
-    registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
-                                   QStringLiteral("NEW.no_kartu='%1'").arg(kStuckCard));
+    refuseVisitsOf(kStuckCard);
     TFLayarClient& s = start();
-    QDateTime now(QDate::currentDate(), QTime(8, 0));
-    app->clock().now = [&now] { return now; };
+    useTestClock();
     for (int hour = 0; hour < 12; ++hour) {
         runRounds(s, 3);
         now = now.addSecs(60 * 60);
@@ -595,7 +604,8 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 }
 
 // The server goes down while the visit is written: the taking back cannot
-// reach it either, and is done by the first tick once the server is back.
+// reach it either, and is done by the first tick once the server is back;
+// a later cycle of the same run then checks the booking in.
 TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
     ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
@@ -618,25 +628,7 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
         EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
 
-        runRounds(start(d), 4); // the program restarted
-        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
-    }
-}
-
-// The server goes down while the visit is written; once it is back, a later
-// cycle of the same run checks the booking in.
-TEST_F(KioskAcrossRestart, ABookingWhoseServerWentDownMidVisitIsCheckedInOnceItIsBack) {
-    ensureMachineProcedures();
-    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
-        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
-        TFLayarClient& s = startWithOneBooking(d);
-        cycleWithAWaitingVisit(s, [this](platform::Connection& admin, const QString&) {
-            admin.disconnect();
-            server.stop();
-        });
-        server.start();
-        db.exec(QStringLiteral("drop trigger slow_visit"));
-        runRounds(s, 6);
+        runRounds(s, 4);
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
     }
