@@ -267,7 +267,7 @@ public:
     core::CheckInRetries checkInTaken;
     // The running cycle failed (an error, a chain that did not register, a
     // visit not written): its booking is tried again after a pause.
-    bool checkInCycleFailed = false;
+    bool checkInBookingToRetry = false;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();
 

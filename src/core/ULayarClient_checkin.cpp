@@ -230,7 +230,7 @@ void TFLayarClient::runCycle() {
     // Any step may swallow its error into a message (the visit does); the
     // connection still tells whether the server was out of reach meanwhile.
     const int unreachableBefore = app().connection().unreachableCount();
-    checkInCycleFailed = false;
+    checkInBookingToRetry = false;
     const bool takeBackBefore = checkInTakeBack;
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
@@ -238,13 +238,14 @@ void TFLayarClient::runCycle() {
             takeBackRegistration();
             takeOneBooking(taken);
         } catch (...) {
-            checkInCycleFailed = true;
+            checkInBookingToRetry = true;
             throw;
         }
     });
     // A registration without its visit is taken back at the end of the
-    // cycle, before its boxes are shown, so that no transaction waits for a person. One
-    // left from an earlier cycle was tried above and waits for the next tick.
+    // cycle, before its boxes are shown, so that no transaction waits for a
+    // person. One left from an earlier cycle was tried above and waits for
+    // the next tick.
     if (checkInTakeBack) {
         Timer2->start();
         if (!takeBackBefore)
@@ -257,8 +258,8 @@ void TFLayarClient::runCycle() {
     using Outcome = core::CheckInRetries::Outcome;
     const Outcome outcome = app().connection().unreachableCount() != unreachableBefore
                                 ? Outcome::ServerUnreachable
-                            : checkInCycleFailed ? Outcome::Failed
-                                                 : Outcome::Settled;
+                            : checkInBookingToRetry ? Outcome::Failed
+                                                    : Outcome::Settled;
     checkInTaken.record(taken, outcome, app().clock().now());
 }
 
@@ -348,7 +349,7 @@ void TFLayarClient::Button15Click() {
         platform::writeTraceFile(QStringLiteral("hari ini.txt"), count);
     Label16->setText(found);
     Label15 = found;
-    guarded(dialogs(), checkInCycleFailed, QStringLiteral(" error raised, with message Button15 : "),
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message Button15 : "),
             [this, &t] {
                 if (Label15 != QStringLiteral("0")) {
                     if (t.checkInLogsQueuedToday)
@@ -370,14 +371,15 @@ void TFLayarClient::Button16Click() {
     if (!app().traits().checkInTracesTomorrowFirst)
         platform::writeTraceFile(QStringLiteral("besok.txt"), count);
     Label16->setText(found);
-    guarded(dialogs(), checkInCycleFailed, QStringLiteral(" error raised, with message Button16 : "), [this] {
-        if (Label16->text() != QStringLiteral("0")) {
-            Timer2->start();
-            return;
-        }
-        Label16->setText(QStringLiteral("1"));
-        registerBooking();
-    });
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message Button16 : "),
+            [this] {
+                if (Label16->text() != QStringLiteral("0")) {
+                    Timer2->start();
+                    return;
+                }
+                Label16->setText(QStringLiteral("1"));
+                registerBooking();
+            });
 }
 
 // The visit is registered only for a booking the inbox's chain has
@@ -397,7 +399,7 @@ void TFLayarClient::registerBooking() {
     app().frm_RegInbox->mobileBookingRegistered = false;
     btn_bpjsClick();
     if (!app().frm_RegInbox->mobileBookingRegistered) {
-        checkInCycleFailed = true;
+        checkInBookingToRetry = true;
         Timer2->start();
         return;
     }
@@ -406,7 +408,7 @@ void TFLayarClient::registerBooking() {
     Button13Click();
     Button14Click();
     checkInTakeBack = !app().frm_RegInputSimpus->visitWritten;
-    checkInCycleFailed = checkInCycleFailed || checkInTakeBack;
+    checkInBookingToRetry = checkInBookingToRetry || checkInTakeBack;
 }
 
 void TFLayarClient::takeBackRegistration() {
@@ -439,7 +441,7 @@ void TFLayarClient::Button17Click() {
     try {
         c.execute(statement);
     } catch (const std::exception&) {
-        checkInCycleFailed = true;
+        checkInBookingToRetry = true;
         dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
     }
 }
@@ -484,26 +486,27 @@ void fillRegistrationForm(registration::RegistrationForm& form, const TFLayarCli
 
 void TFLayarClient::btn_bpjsClick() {
     Label13->setText(QStringLiteral("tiga"));
-    guarded(dialogs(), checkInCycleFailed, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
-        platform::Connection& c = app().connection();
-        if (!lbl_bpjs_id.isEmpty()) {
-            fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
-            app().frm_RegInbox->Button9Click();
-            return;
-        }
-        const QString copy = sqlText(
-            c,
-            QStringLiteral(
-                "insert into finger_online_pasien (patient_id,  no_bpjs,  nama,  no_hp,  tgl_sms,  "
-                "tgl_kunjungan,  unit_id,  poli,  status,   antrian,  flag,  no_apm,  angka_antrian,  "
-                "sisa_antrian,  no_antrian_terakhir) SELECT  patient_id,  no_bpjs,  nama,  no_hp,  "
-                "tgl_sms,  tgl_kunjungan,  unit_id,  poli,  status,   antrian,  \"sudah\",  no_apm,  "
-                "angka_antrian,  sisa_antrian,  no_antrian_terakhir FROM finger_online where "
-                "no_bpjs=\"%1\" and status=\"2\" "),
-            {lbl_bpjs});
-        c.execute(copy);
-        platform::writeTraceFile(QStringLiteral("str22btnbpjs.txt"), copy);
-    });
+    guarded(
+        dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
+            platform::Connection& c = app().connection();
+            if (!lbl_bpjs_id.isEmpty()) {
+                fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
+                app().frm_RegInbox->Button9Click();
+                return;
+            }
+            const QString copy = sqlText(
+                c,
+                QStringLiteral(
+                    "insert into finger_online_pasien (patient_id,  no_bpjs,  nama,  no_hp,  tgl_sms,  "
+                    "tgl_kunjungan,  unit_id,  poli,  status,   antrian,  flag,  no_apm,  angka_antrian,  "
+                    "sisa_antrian,  no_antrian_terakhir) SELECT  patient_id,  no_bpjs,  nama,  no_hp,  "
+                    "tgl_sms,  tgl_kunjungan,  unit_id,  poli,  status,   antrian,  \"sudah\",  no_apm,  "
+                    "angka_antrian,  sisa_antrian,  no_antrian_terakhir FROM finger_online where "
+                    "no_bpjs=\"%1\" and status=\"2\" "),
+                {lbl_bpjs});
+            c.execute(copy);
+            platform::writeTraceFile(QStringLiteral("str22btnbpjs.txt"), copy);
+        });
 }
 
 void TFLayarClient::Button13Click() {
@@ -546,7 +549,7 @@ void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
 }
 
 void TFLayarClient::Button14Click() {
-    guarded(dialogs(), checkInCycleFailed, QStringLiteral(" nama poli harus persis : "), [this] {
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" nama poli harus persis : "), [this] {
         if (lbl_bpjs_id.isEmpty())
             return;
         fillRegistrationForm(*app().frm_RegInputSimpus, *this, app().locale());
