@@ -7,6 +7,11 @@
 #   bench/kiosk_run.sh checkin <port> [seconds] [executable]
 #       the demo's pending mobile bookings plus more valid ones and bookings
 #       the machine cannot serve; prints per booking what was written
+#   bench/kiosk_run.sh outage  <port> [seconds] [executable]
+#       the bookings of checkin, held back while the server is killed under the
+#       running machine and started again 15 s later with nobody pressing OK
+#       on its boxes; then released: prints the time from the server's return
+#       to the first check-in, and per booking what was written
 #
 # The executable defaults to build/bin/Kelvasi_u1_2024/Kelvasi_u1_2024. It runs
 # from a copy in a temporary folder (its settings file lies beside it), with a
@@ -20,7 +25,8 @@ MODE="${1:?mode: idle or checkin}"
 PORT="${2:?port}"
 SECONDS_TO_RUN="${3:-60}"
 EXE="${4:-$ROOT/build/bin/Kelvasi_u1_2024/Kelvasi_u1_2024}"
-[[ "$MODE" == idle || "$MODE" == checkin ]] || { echo "unknown mode $MODE" >&2; exit 2; }
+[[ "$MODE" == idle || "$MODE" == checkin || "$MODE" == outage ]] || { echo "unknown mode $MODE" >&2; exit 2; }
+OUTAGE_S=15
 [[ -x "$EXE" ]] || { echo "no executable $EXE" >&2; exit 2; }
 
 export TANDRO_DB_PASSWORD="${TANDRO_DB_PASSWORD:-tandro}"
@@ -69,6 +75,8 @@ else
 fi
 sql "select id, no_bpjs, tgl_kunjungan, poli from finger_online where flag='Belum' and status='2' order by id" \
     >"$RUN/pending.txt"
+# Held back until the server has come back, so that every one is served after the outage.
+[[ "$MODE" == outage ]] && sql "update finger_online set flag='ditahan' where flag='Belum' and status='2'"
 PROBE_MAX_VISIT="$(sql "select ifnull(max(id),0) from visits")"
 PROBE_MAX_COPY="$(sql "select ifnull(max(id),0) from finger_online_pasien")"
 PROBE_MAX_NON="$(sql "select ifnull(max(id),0) from finger_online_non")"
@@ -124,7 +132,22 @@ KIOSK_PID=$!
 sleep 5 # start-up
 cpu_of_threads "$KIOSK_PID" >"$RUN/cpu0.txt"
 START_NS=$(date +%s%N)
-sleep "$SECONDS_TO_RUN"
+if [[ "$MODE" == outage ]]; then
+    kill -9 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")"
+    sleep "$OUTAGE_S"
+    "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+    BACK_NS=$(date +%s%N)
+    sql "update finger_online set flag='Belum' where flag='ditahan'"
+    FIRST_NS=""
+    while (($(date +%s%N) - BACK_NS < SECONDS_TO_RUN * 1000000000)); do
+        if [[ -z "$FIRST_NS" && "$(sql "select count(*) from finger_online where flag='sudah' and status='2' and id in ($(cut -f1 "$RUN/pending.txt" | paste -sd,))")" != 0 ]]; then
+            FIRST_NS=$(date +%s%N)
+        fi
+        sleep 0.5
+    done
+else
+    sleep "$SECONDS_TO_RUN"
+fi
 kill -0 "$KIOSK_PID" 2>/dev/null || { echo "the kiosk ended early:"; cat "$RUN/out.txt"; exit 1; }
 cpu_of_threads "$KIOSK_PID" >"$RUN/cpu1.txt"
 END_NS=$(date +%s%N)
@@ -146,7 +169,12 @@ awk -v ticks="$TICKS" -v wall="$WALL_S" 'NR == FNR { before[$1] = $3; next }
     END { printf "  total                     %7.2f s  %5.1f %%\n", total, 100 * total / wall }' \
     "$RUN/cpu0.txt" "$RUN/cpu1.txt"
 
-if [[ "$MODE" == checkin ]]; then
+if [[ "$MODE" == outage ]]; then
+    echo "server killed after start-up and started again ${OUTAGE_S} s later; first check-in after its return: $(
+        [[ -n "$FIRST_NS" ]] && awk -v a="$BACK_NS" -v b="$FIRST_NS" 'BEGIN { printf "%.1f s", (b - a) / 1e9 }' ||
+            echo "none within $SECONDS_TO_RUN s")"
+fi
+if [[ "$MODE" != idle ]]; then
     echo "bookings pending at the start (id card visit-date clinic) and what the run wrote for each:"
     while read -r id card visit poli_rest; do
         flag="$(sql "select flag from finger_online where id=$id")"

@@ -73,7 +73,10 @@ public:
     void showMainWindow();
 
     const EditionTraits& traits() const { return *m_traits; }
-    platform::Dialogs& dialogs() const { return *m_options.dialogs; }
+    platform::Dialogs& dialogs() const { return *m_messages; }
+    // The same dialogs; the unattended check-in holds its boxes here so that
+    // none of them keeps it from serving while it waits for a person.
+    platform::QueuedMessages& queuedMessages() const { return *m_messages; }
     const AppSettings& settings() const { return m_settings; }
     const platform::Clock& clock() const { return m_options.clock; }
     platform::Clock& clock() { return m_options.clock; }
@@ -118,6 +121,7 @@ private:
     template <typename T> T* create(T*& slot);
 
     AppOptions m_options;
+    std::unique_ptr<platform::QueuedMessages> m_messages;
     const EditionTraits* m_traits;
     AppSettings m_settings;
     std::vector<std::unique_ptr<QObject>> m_objects;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CheckInRetries.h"
 #include "core/Form.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -259,12 +260,19 @@ public:
     void takeBackRegistration();
     // The cycle's body; taken: the id of the booking it took.
     void takeOneBooking(QString& taken);
-    // A check-in cycle is running; timers fire inside its message boxes and modal form.
+    // The bodies of Timer2Timer and timer_bpjsTimer, run while the check-in is busy.
+    void poll();
+    void runCycle();
+    // Logs the booking taken (card, visit day) as not served, for a reason.
+    QString unservedBookingStatement(const QString& reason) const;
+    // A check-in cycle is running; timers fire inside its modal form.
     bool checkInCycleOpen = false;
-    // Bookings (finger_online.id) the check-in took in this run: none is taken
-    // again until the program restarts, unless its cycle lost the connection.
-    QSet<QString> checkInTaken;
-    bool checkInConnectionLost = false;
+    // Bookings (finger_online.id) the check-in took in this run, and when
+    // each may be taken again.
+    core::CheckInRetries checkInTaken;
+    // The running cycle failed (an error, a chain that did not register, a
+    // visit not written): its booking is tried again after a pause.
+    bool checkInBookingToRetry = false;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();
 

@@ -35,56 +35,79 @@ QBoxLayout* boxHolding(QLayout* root, QWidget* widget) {
 }
 
 // A date handed to a registration form as text: the workstation's short date
-// form, or the database layer's "yyyy-mm-dd" (with a time, if any).
+// form, or the database layer's "yyyy-mm-dd" (with a time, if any); invalid
+// when the text is neither (a zero date, for instance).
+QDate readHandOverDate(const platform::Locale& locale, const QString& text) {
+    const QDate date = locale.parseDate(text);
+    return date.isValid() ? date : QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
 QDate handOverDate(const platform::Locale& locale, const QString& text) {
-    QDate date = locale.parseDate(text);
-    if (!date.isValid())
-        date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = readHandOverDate(locale, text);
     if (!date.isValid())
         throw platform::ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
     return date;
 }
 
-// The client library's own errors (codes 2000 to 2999): the server could not
-// be reached or the connection was lost, whatever the booking.
-bool connectionLost(const std::exception& e) {
-    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
-    return database && database->code() >= 2000 && database->code() < 3000;
+// An empty or blank card, or "0", names no insured patient: it must match
+// none, not the patients registered without a card.
+bool namesACard(const QString& card) {
+    const QString trimmed = card.trimmed();
+    return !trimmed.isEmpty() && trimmed != QStringLiteral("0");
 }
 
 // Runs a guarded step of the check-in: an error shows its kind, the step's
-// words and its text in a plain message, and the cycle goes on. A lost
-// connection is noted in lost.
+// words and its text in a plain message, and the cycle goes on, noted as failed.
 template <typename Step>
-void guarded(platform::Dialogs& dialogs, bool& lost, const QString& words, Step step) {
+void guarded(platform::Dialogs& dialogs, bool& failed, const QString& words, Step step) {
     try {
         step();
     } catch (const std::exception& e) {
-        lost = lost || connectionLost(e);
+        failed = true;
         dialogs.showMessage(core::errorClassName(e) + words + core::errorText(e));
     }
 }
 
-// " and a.id not in (...)": the bookings already taken in this run; empty when none.
-QString notTakenCondition(const platform::Connection& c, const QSet<QString>& taken) {
-    if (taken.isEmpty())
+// " and a.id not in (...)": the bookings not to be taken now; empty when none.
+QString notTakenCondition(const platform::Connection& c, const QStringList& resting) {
+    if (resting.isEmpty())
         return QString();
-    QStringList ids(taken.begin(), taken.end());
-    ids.sort();
-    return QStringLiteral(" and a.id not in (") + platform::sqlValueList(c, ids) + u')';
+    return QStringLiteral(" and a.id not in (") + platform::sqlValueList(c, resting) + u')';
 }
 
-// Marks a check-in cycle open for as long as it runs.
+// Marks a check-in cycle open for as long as it runs. Its boxes wait in the
+// queue meanwhile, so that no cycle waits for a person; they are shown once
+// the cycle is over, and the timers go on serving while they are open.
 class CycleScope {
 public:
-    explicit CycleScope(bool& open) : m_open(open) { m_open = true; }
-    ~CycleScope() { m_open = false; }
+    CycleScope(bool& open, platform::QueuedMessages& messages) : m_open(open), m_messages(messages) {
+        m_open = true;
+        m_messages.hold();
+    }
+    ~CycleScope() {
+        m_messages.release();
+        m_open = false;
+    }
     CycleScope(const CycleScope&) = delete;
     CycleScope& operator=(const CycleScope&) = delete;
 
 private:
     bool& m_open;
+    platform::QueuedMessages& m_messages;
 };
+
+// A tick of the check-in: nothing while a cycle is open (a tick inside its
+// modal form would take the same pending booking again and register it
+// twice); otherwise the body, and then the boxes it left.
+template <typename Body> void checkInTick(bool& open, platform::QueuedMessages& messages, Body body) {
+    if (open)
+        return;
+    {
+        const CycleScope scope(open, messages);
+        body();
+    }
+    messages.showQueued();
+}
 
 } // namespace
 
@@ -92,8 +115,23 @@ void TFLayarClient::buildMachineScreen() {
     const core::EditionTraits& t = app().traits();
     Timer2->setInterval(kPollIntervalMs);
     timer_bpjs->setInterval(kCycleIntervalMs);
-    on(Timer2, &QTimer::timeout, [this] { Timer2Timer(); });
-    on(timer_bpjs, &QTimer::timeout, [this] { timer_bpjsTimer(); });
+    // The ticks run as posted calls, not inside the timers' own events: a
+    // timer does not fire again while its event is still being handled, so a
+    // box opened by a tick would otherwise stop its own timer until closed.
+    // A tick of a timer switched off in between is dropped.
+    for (QTimer* timer : {Timer2, timer_bpjs})
+        QObject::connect(
+            timer, &QTimer::timeout, this,
+            [this, timer] {
+                if (timer->isActive())
+                    platform::runGuarded(dialogs(), [this, timer] {
+                        if (timer == Timer2)
+                            Timer2Timer();
+                        else
+                            timer_bpjsTimer();
+                    });
+            },
+            Qt::QueuedConnection);
     Label13->setObjectName(QStringLiteral("Label13"));
     Label16->setObjectName(QStringLiteral("Label16"));
     if (!t.machineStatusScreen) {
@@ -153,14 +191,15 @@ void TFLayarClient::buildMachineScreen() {
 
 // ---- the check-in driver ----------------------------------------------------
 
-// Each error of the poll and of a cycle is reported while the check-in
-// still counts as busy: ticks that fire inside its message box take nothing,
-// so an outage shows one box at a time instead of piling them up, and the
-// timers run on as they were once it is closed.
+// The errors of the poll and of a cycle are shown once it is over, one box at
+// a time (a text already waiting is not queued again), and ticks that fire
+// while a box waits serve the bookings as usual: an outage or a bad booking
+// leaves one box for a person to read, never a machine that stops serving.
 void TFLayarClient::Timer2Timer() {
-    if (checkInCycleOpen)
-        return;
-    const CycleScope scope(checkInCycleOpen);
+    checkInTick(checkInCycleOpen, app().queuedMessages(), [this] { poll(); });
+}
+
+void TFLayarClient::poll() {
     platform::runGuarded(dialogs(), [this] {
         timer_bpjs->stop();
         takeBackRegistration();
@@ -168,7 +207,8 @@ void TFLayarClient::Timer2Timer() {
         const platform::ResultSet r = c.execute(
             QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" "
                            "and a.status=\"2\"") +
-            notTakenCondition(c, checkInTaken) + QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;"));
+            notTakenCondition(c, checkInTaken.resting(app().clock().now())) +
+            QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;"));
         lbl_count_bpjs = r.firstValue(QStringLiteral("hitung"));
         if (lbl_count_bpjs != QStringLiteral("0")) {
             Label13->setText(QStringLiteral("Cek Data........"));
@@ -183,36 +223,44 @@ void TFLayarClient::Timer2Timer() {
 }
 
 void TFLayarClient::timer_bpjsTimer() {
-    // A tick inside an open cycle (its message box or modal form) would take
-    // the same pending booking again and register it twice.
-    if (checkInCycleOpen)
-        return;
-    const CycleScope scope(checkInCycleOpen);
-    checkInConnectionLost = false;
+    checkInTick(checkInCycleOpen, app().queuedMessages(), [this] { runCycle(); });
+}
+
+void TFLayarClient::runCycle() {
+    // Any step may swallow its error into a message (the visit does); the
+    // connection still tells whether the server was out of reach meanwhile.
+    const int unreachableBefore = app().connection().unreachableCount();
+    checkInBookingToRetry = false;
     const bool takeBackBefore = checkInTakeBack;
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
         try {
             takeBackRegistration();
             takeOneBooking(taken);
-        } catch (const std::exception& e) {
-            checkInConnectionLost = checkInConnectionLost || connectionLost(e);
+        } catch (...) {
+            checkInBookingToRetry = true;
             throw;
         }
     });
-    // A registration without its visit is taken back after the cycle's
-    // messages were shown, so that no transaction waits for a person. One
-    // left from an earlier cycle was tried above and waits for the next tick.
+    // A registration without its visit is taken back at the end of the
+    // cycle, before its boxes are shown, so that no transaction waits for a
+    // person. One left from an earlier cycle was tried above and waits for
+    // the next tick.
     if (checkInTakeBack) {
         Timer2->start();
         if (!takeBackBefore)
             platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
     }
-    // A booking this cycle could not register is not taken again in this run
-    // (it stays pending for the booking service); one whose cycle lost the
-    // connection is tried again once the server is back.
-    if (checkInConnectionLost)
-        checkInTaken.remove(taken);
+    // A booking this cycle settled is not taken again in this run (one left
+    // pending stays for the booking service); one whose cycle failed is tried
+    // again after a pause, and one whose cycle could not reach the server
+    // once the server answers.
+    using Outcome = core::CheckInRetries::Outcome;
+    const Outcome outcome = app().connection().unreachableCount() != unreachableBefore
+                                ? Outcome::ServerUnreachable
+                            : checkInBookingToRetry ? Outcome::Failed
+                                                    : Outcome::Settled;
+    checkInTaken.record(taken, outcome, app().clock().now());
 }
 
 void TFLayarClient::takeOneBooking(QString& taken) {
@@ -230,21 +278,22 @@ void TFLayarClient::takeOneBooking(QString& taken) {
             "inner join bpjs_polyclinics_puskesmas as b on a.kodedoktermjkn=b.kddoktermjkn WHERE "
             "a.flag=\"Belum\" "
             "and a.no_bpjs is not null and a.status=\"2\"") +
-        notTakenCondition(c, checkInTaken) + QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;");
+        notTakenCondition(c, checkInTaken.resting(app().clock().now())) +
+        QStringLiteral(" ORDER BY  a.tgl_kunjungan limit 1;");
     const platform::ResultSet booking = c.execute(take);
     platform::writeTraceFile(QStringLiteral("cek pasien daftar jkn.txt"), take);
     taken = booking.firstValue(QStringLiteral("id"));
-    if (!taken.isEmpty())
-        checkInTaken.insert(taken);
     takeBookingRow(booking);
     Label17 = booking.firstValue(QStringLiteral("tgl_kunjungan_setting"));
 
     lbl_NoIndexPasien =
-        c.execute(sqlText(c,
-                          QStringLiteral("SELECT distinct a.id as id FROM patients as a WHERE "
-                                         "a.no_kartu=\"%1\" ORDER BY  a.id limit 1;"),
-                          {lbl_bpjs}))
-            .firstValue(QStringLiteral("id"));
+        !namesACard(lbl_bpjs)
+            ? QString()
+            : c.execute(sqlText(c,
+                                QStringLiteral("SELECT distinct a.id as id FROM patients as a WHERE "
+                                               "a.no_kartu=\"%1\" ORDER BY  a.id limit 1;"),
+                                {lbl_bpjs}))
+                  .firstValue(QStringLiteral("id"));
     if (!lbl_NoIndexPasien.isEmpty()) {
         if (Label17 == lbl_date)
             Button15Click();
@@ -254,18 +303,22 @@ void TFLayarClient::takeOneBooking(QString& taken) {
             Timer2->start();
         return;
     }
-    const QString unknown = sqlText(
-        c,
+    const QString unknown = unservedBookingStatement(QStringLiteral("reqbpjs-3"));
+    c.execute(unknown);
+    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
+    Timer2->start();
+}
+
+QString TFLayarClient::unservedBookingStatement(const QString& reason) const {
+    return sqlText(
+        app().connection(),
         QStringLiteral(
             "insert into finger_online_non(patient_id,nama,no_hp,tgl_kunjungan,antrian,no_bpjs,unit_id,"
             "poli,tgl_sms,flag,keterangan)  select distinct "
             "a.patient_id,a.nama,a.no_hp,a.tgl_kunjungan,a.antrian,a.no_bpjs,a.unit_id,a.poli,a.tgl_sms,"
-            "a.flag,\"reqbpjs-3\" from finger_online a where a.no_bpjs=\"%1\" and a.status=\"2\" and  "
+            "a.flag,\"%3\" from finger_online a where a.no_bpjs=\"%1\" and a.status=\"2\" and  "
             "a.tgl_kunjungan=\"%2\" limit 1;"),
-        {lbl_bpjs, Label17});
-    c.execute(unknown);
-    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
-    Timer2->start();
+        {lbl_bpjs, Label17, reason});
 }
 
 namespace {
@@ -300,7 +353,7 @@ void TFLayarClient::Button15Click() {
         platform::writeTraceFile(QStringLiteral("hari ini.txt"), count);
     Label16->setText(found);
     Label15 = found;
-    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message Button15 : "),
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message Button15 : "),
             [this, &t] {
                 if (Label15 != QStringLiteral("0")) {
                     if (t.checkInLogsQueuedToday)
@@ -322,7 +375,7 @@ void TFLayarClient::Button16Click() {
     if (!app().traits().checkInTracesTomorrowFirst)
         platform::writeTraceFile(QStringLiteral("besok.txt"), count);
     Label16->setText(found);
-    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message Button16 : "),
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message Button16 : "),
             [this] {
                 if (Label16->text() != QStringLiteral("0")) {
                     Timer2->start();
@@ -340,9 +393,17 @@ void TFLayarClient::Button16Click() {
 // cycle: the booking stands or falls with its visit.
 void TFLayarClient::registerBooking() {
     Button12Click();
+    // A patient whose birth date does not convert cannot be handed over: the
+    // booking is logged and set aside, and the check-in goes on.
+    if (!readHandOverDate(app().locale(), lbl_bpjs_tgl_lahir).isValid()) {
+        app().connection().execute(unservedBookingStatement(QStringLiteral("tgl_lahir kosong")));
+        Timer2->start();
+        return;
+    }
     app().frm_RegInbox->mobileBookingRegistered = false;
     btn_bpjsClick();
     if (!app().frm_RegInbox->mobileBookingRegistered) {
+        checkInBookingToRetry = true;
         Timer2->start();
         return;
     }
@@ -351,6 +412,7 @@ void TFLayarClient::registerBooking() {
     Button13Click();
     Button14Click();
     checkInTakeBack = !app().frm_RegInputSimpus->visitWritten;
+    checkInBookingToRetry = checkInBookingToRetry || checkInTakeBack;
 }
 
 void TFLayarClient::takeBackRegistration() {
@@ -382,8 +444,8 @@ void TFLayarClient::Button17Click() {
     platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
     try {
         c.execute(statement);
-    } catch (const std::exception& e) {
-        checkInConnectionLost = checkInConnectionLost || connectionLost(e);
+    } catch (const std::exception&) {
+        checkInBookingToRetry = true;
         dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
     }
 }
@@ -429,7 +491,7 @@ void fillRegistrationForm(registration::RegistrationForm& form, const TFLayarCli
 void TFLayarClient::btn_bpjsClick() {
     Label13->setText(QStringLiteral("tiga"));
     guarded(
-        dialogs(), checkInConnectionLost, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
+        dialogs(), checkInBookingToRetry, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
             platform::Connection& c = app().connection();
             if (!lbl_bpjs_id.isEmpty()) {
                 fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
@@ -491,7 +553,7 @@ void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
 }
 
 void TFLayarClient::Button14Click() {
-    guarded(dialogs(), checkInConnectionLost, QStringLiteral(" nama poli harus persis : "), [this] {
+    guarded(dialogs(), checkInBookingToRetry, QStringLiteral(" nama poli harus persis : "), [this] {
         if (lbl_bpjs_id.isEmpty())
             return;
         fillRegistrationForm(*app().frm_RegInputSimpus, *this, app().locale());

@@ -31,7 +31,9 @@
 namespace core {
 
 App::App(AppOptions options)
-    : m_options(std::move(options)), m_traits(&traitsOf(m_options.deliverable)),
+    : m_options(std::move(options)),
+      m_messages(std::make_unique<platform::QueuedMessages>(*m_options.dialogs)),
+      m_traits(&traitsOf(m_options.deliverable)),
       m_settings(m_options.settingsPath.isEmpty() ? AppSettings::defaultPath() : m_options.settingsPath) {
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::quit(); };

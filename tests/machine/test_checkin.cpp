@@ -265,9 +265,9 @@ TEST_F(CheckIn, TickInsideAnOpenCycleTakesNoBooking) {
 }
 
 TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
-    // A patient without a birth date: the inbox cannot take the date.
-    db.exec(QStringLiteral("update patients set tgl_lahir=null"));
+    // A booking without its booking date: the inbox cannot take the date.
     booking(QStringLiteral("0001234"), today);
+    db.exec(QStringLiteral("update finger_online set tgl_sms=null"));
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
     s.timer_bpjs->start();
     s.timer_bpjsTimer();

@@ -1,7 +1,9 @@
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/ULayarClient.h"
+#include "event_pump.h"
 #include "platform/db/Connection.h"
+#include "registration/QueueNumbering.h"
 #include "registration/registration_fixture.h"
 #include "support/AppFixture.h"
 #include "support/TestDatabase.h"
@@ -129,13 +131,14 @@ protected:
         return start(d);
     }
 
-    // Runs the poll and one cycle while the visit's insert waits in the
-    // server; meanwhile whileWaiting gets a connection of its own and the
-    // waiting session's id.
+    // Runs the poll and one cycle while the visit's insert (or the first
+    // insert into another table) waits in the server; meanwhile whileWaiting
+    // gets a connection of its own and the waiting session's id.
     using WhileWaiting = std::function<void(platform::Connection&, const QString&)>;
-    void cycleWithAWaitingVisit(TFLayarClient& s, const WhileWaiting& whileWaiting) {
-        db.exec(
-            QStringLiteral("create trigger slow_visit before insert on visits for each row do sleep(20)"));
+    void cycleWithAWaitingVisit(TFLayarClient& s, const WhileWaiting& whileWaiting,
+                                const QString& table = QStringLiteral("visits")) {
+        db.exec(QStringLiteral("create trigger slow_visit before insert on %1 for each row do sleep(20)")
+                    .arg(table));
         std::thread other([this, &whileWaiting] {
             std::unique_ptr<platform::Connection> admin = registration_tests::connectTo(db);
             for (int i = 0; i < 200; ++i) {
@@ -155,6 +158,18 @@ protected:
         s.Timer2Timer();
         s.timer_bpjsTimer();
         other.join();
+    }
+
+    // Every insert of a visit of the card is refused.
+    void refuseVisitsOf(const QString& card) {
+        registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
+                                       QStringLiteral("NEW.no_kartu='%1'").arg(card));
+    }
+
+    // The machine's clock from now on: 08:00 today, moved by the test.
+    QDateTime now{QDate::currentDate(), QTime(8, 0)};
+    void useTestClock() {
+        app->clock().now = [this] { return now; };
     }
 
     QStringList errorMessages() const {
@@ -377,6 +392,183 @@ TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBa
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
 }
 
+// The server ends the kiosk's session while a step of the registration waits
+// in it (the chain's queue rows, the visit, its history): whatever the step
+// did with its error, the booking is checked in by a later cycle of the same
+// run.
+TEST_F(CheckInCycles, ABookingWhoseCycleLostItsSessionIsCheckedInInTheSameRun) {
+    ensureMachineProcedures();
+    struct Case {
+        Deliverable deliverable;
+        const char* table; // the insert that waits
+    };
+    const std::vector<Case> cases = {{Deliverable::Kelvasi_u1_2024, "finger_unit"},
+                                     {Deliverable::Kelvasi_u1_2024, "visits"},
+                                     {Deliverable::Kelvasi_u1_2024, "histories"},
+                                     {Deliverable::Kelvasi_u2_2024, "finger_unit"},
+                                     {Deliverable::Kelvasi_u2_2024, "visits"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString() + ' ' + c.table);
+        TFLayarClient& s = startWithOneBooking(c.deliverable);
+        cycleWithAWaitingVisit(
+            s,
+            [](platform::Connection& admin, const QString& session) {
+                admin.execute(QStringLiteral("KILL ") + session);
+                admin.execute(QStringLiteral("drop trigger slow_visit"));
+            },
+            QString::fromLatin1(c.table));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+
+        runRounds(s, 4);
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
+    }
+}
+
+// The first booking's visit is refused and its box waits for a person; the
+// real timers go on meanwhile and check the next booking in.
+TEST_F(CheckInCycles, OtherBookingsAreServedWhileTheBoxOfAFailedOneWaits) {
+    booking(kStuckCard, 0);
+    booking(kTomorrowCard, 1);
+    refuseVisitsOf(kStuckCard);
+    TFLayarClient& s = start();
+    QString servedBefore;
+    bool servedMeanwhile = false;
+    dialogs.messageSteps.push_back([&] {
+        servedBefore = writtenFor(kTomorrowCard);
+        servedMeanwhile =
+            machine_tests::pumpUntil([&] { return writtenFor(kTomorrowCard) == kRegisteredOnce; }, 60000);
+    });
+    s.Timer2->start();
+    EXPECT_TRUE(machine_tests::pumpUntil(
+        [&] { return dialogs.messageSteps.empty() && dialogs.openBoxes == 0; }, 90000));
+    s.Timer2->stop();
+    s.timer_bpjs->stop();
+
+    EXPECT_EQ(servedBefore, kUntouched);
+    EXPECT_TRUE(servedMeanwhile);
+    EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
+    EXPECT_EQ(dialogs.mostOpenBoxes, 1);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.front().text.contains(QStringLiteral("step refused")))
+        << dialogs.texts().join(u'|').toStdString();
+}
+
+// A cause that passes: the booking rests for a while, then a cycle of the
+// same run takes it again and checks it in once.
+TEST_F(CheckInCycles, ABookingThatFailedForAPassingCauseIsTriedAgainAfterAPause) {
+    ensureMachineProcedures();
+    std::unique_ptr<platform::Connection> desk;
+    std::optional<registration::NumberingLock> deskLock;
+    const auto holdNumbering = [&] {
+        desk = registration_tests::connectTo(db);
+        deskLock.emplace(*desk, day(0), 0);
+    };
+    const auto releaseNumbering = [&] {
+        deskLock.reset();
+        desk.reset();
+    };
+    const auto removeCounter = [this] { db.exec(QStringLiteral("delete from units_antrian where id=31")); };
+    const auto restoreCounter = [this] {
+        db.exec(QStringLiteral("insert into units_antrian (id, unit) values (31,'POLI UMUM')"));
+    };
+    const auto refuseVisit = [this] {
+        registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
+                                       QStringLiteral("1"));
+    };
+    const auto admitVisit = [this] { db.exec(QStringLiteral("drop trigger refuse_step")); };
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        std::function<void()> arrange;
+        std::function<void()> mend;
+    };
+    const std::vector<Case> cases = {
+        {"the numbering lock held by a desk", Deliverable::Kelvasi_u1_2024, holdNumbering, releaseNumbering},
+        {"the numbering lock held by a desk (u2)", Deliverable::Kelvasi_u2_2024, holdNumbering,
+         releaseNumbering},
+        {"the clinic's counter removed", Deliverable::Kelvasi_u1_2024, removeCounter, restoreCounter},
+        {"the visit taken back", Deliverable::Kelvasi_u1_2024, refuseVisit, admitVisit},
+        {"the visit taken back (u2)", Deliverable::Kelvasi_u2_2024, refuseVisit, admitVisit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFLayarClient& s = startWithOneBooking(c.deliverable);
+        now = QDateTime(QDate::currentDate(), QTime(8, 0));
+        useTestClock();
+        c.arrange();
+        runRounds(s, 3);
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+
+        c.mend();
+        runRounds(s, 3); // the pause has not passed yet
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        now = now.addSecs(5 * 60);
+        runRounds(s, 3);
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    }
+}
+
+TEST_F(CheckInCycles, AFailureThatLastsIsTriedABoundedNumberOfTimesADay) {
+    booking(kStuckCard, 0);
+    booking(kTodayCard, 0);
+    refuseVisitsOf(kStuckCard);
+    TFLayarClient& s = start();
+    useTestClock();
+    for (int hour = 0; hour < 12; ++hour) {
+        runRounds(s, 3);
+        now = now.addSecs(60 * 60);
+    }
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
+    EXPECT_EQ(dialogs.texts().filter(QStringLiteral("step refused")).size(), 6)
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
+}
+
+// A booking without a card is nobody's, and a patient without a birth date
+// cannot be handed over: each is logged once and set aside, without a box,
+// and the next booking is checked in.
+TEST_F(CheckInCycles, ABookingWithoutACardOrABirthDateIsLoggedOnceAndTheOthersGoOn) {
+    const QString undated = QStringLiteral("0004444");
+    // Patients registered without a card, with the card "0", and without a birth date.
+    db.exec(QStringLiteral("insert into patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, "
+                           "no_kartu) values ('1504','TANPA KARTU','1970-01-01','X',1,2,''),"
+                           "('1505','KARTU NOL','1971-01-01','Y',1,2,'0'),"
+                           "('1506','TANPA TANGGAL','0000-00-00','Z',1,2,'%1')")
+                .arg(undated));
+    struct Case {
+        const char* name;
+        QString card;
+        QString reason; // keterangan of the log row
+    };
+    const std::vector<Case> cases = {
+        {"an empty card", QString(), QStringLiteral("reqbpjs-3")},
+        {"a blank card", QStringLiteral("   "), QStringLiteral("reqbpjs-3")},
+        {"the card 0", QStringLiteral("0"), QStringLiteral("reqbpjs-3")},
+        {"a patient without a birth date", undated, QStringLiteral("tgl_lahir kosong")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCheckIn();
+        dialogs.messages.clear();
+        booking(c.card, 0);
+        booking(kTodayCard, 0);
+        TFLayarClient& s = start();
+        runRounds(s, 6);
+
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from visits where patient_id<>'1502'")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(db.rows(QStringLiteral("select concat(keterangan,'/',no_bpjs,'/',flag) from "
+                                         "finger_online_non")),
+                  QStringList{c.reason + u'/' + c.card + QStringLiteral("/Belum")});
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_online where flag='Belum'")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
+    }
+}
+
 // The kiosk's database on a server of the test's own, which is killed and
 // started again while the kiosk runs.
 struct OwnServer {
@@ -412,7 +604,8 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 }
 
 // The server goes down while the visit is written: the taking back cannot
-// reach it either, and is done by the first tick once the server is back.
+// reach it either, and is done by the first tick once the server is back;
+// a later cycle of the same run then checks the booking in.
 TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
     ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
@@ -435,9 +628,47 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
         EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
 
-        runRounds(start(d), 4); // the program restarted
+        runRounds(s, 4);
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
     }
+}
+
+// The server is killed with nobody at the machine: the first failing poll
+// leaves a box open, and while it waits the real timers go on polling
+// without opening another; once the server is back the booking is checked in.
+TEST_F(KioskAcrossRestart, TheCheckInServesWhileTheBoxOfAnOutageWaits) {
+    booking(kTodayCard, 0);
+    TFLayarClient& s = start();
+    platform::Connection& connection = app->connection();
+    int connects = 0;
+    const std::function<void()> settingsConnect = connection.beforeConnect;
+    connection.beforeConnect = [&] {
+        ++connects;
+        if (settingsConnect)
+            settingsConnect();
+    };
+    bool pollsWentOn = false;
+    bool servedMeanwhile = false;
+    dialogs.messageSteps.push_back([&] {
+        const int before = connects;
+        pollsWentOn = machine_tests::pumpUntil([&] { return connects >= before + 3; }, 30000);
+        server.start();
+        servedMeanwhile =
+            pollsWentOn &&
+            machine_tests::pumpUntil([&] { return writtenFor(kTodayCard) == kRegisteredOnce; }, 60000);
+    });
+    server.kill();
+    s.Timer2->start();
+    EXPECT_TRUE(machine_tests::pumpUntil(
+        [&] { return dialogs.messageSteps.empty() && dialogs.openBoxes == 0; }, 120000));
+    s.Timer2->stop();
+    s.timer_bpjs->stop();
+
+    EXPECT_TRUE(pollsWentOn);
+    EXPECT_TRUE(servedMeanwhile);
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(dialogs.mostOpenBoxes, 1);
 }
 
 } // namespace

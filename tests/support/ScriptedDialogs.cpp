@@ -1,15 +1,20 @@
 #include "support/ScriptedDialogs.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace testing_support {
 
 void ScriptedDialogs::runMessageStep() {
-    if (messageSteps.empty())
-        return;
-    auto step = messageSteps.front();
-    messageSteps.pop_front();
-    runGuarded(*this, step);
+    ++openBoxes;
+    mostOpenBoxes = std::max(mostOpenBoxes, openBoxes);
+    if (!messageSteps.empty()) {
+        auto step = messageSteps.front();
+        messageSteps.pop_front();
+        runGuarded(*this, step);
+    }
+    --openBoxes;
 }
 
 void ScriptedDialogs::showMessage(const QString& text) {

@@ -28,6 +28,9 @@ public:
     // Steps run while a message box is open, before it is answered (a timer
     // that fires meanwhile, for example).
     std::deque<std::function<void()>> messageSteps;
+    // Boxes open at this moment (a step may show one inside another), and the most at once.
+    int openBoxes = 0;
+    int mostOpenBoxes = 0;
     QStringList shownForms;
     QString saveAnswer;
     QStringList openedDocuments;

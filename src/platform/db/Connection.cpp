@@ -99,6 +99,8 @@ void Connection::connect() {
         const QString text = serverError(handle);
         const unsigned code = mysql_errno(handle);
         mysql_close(handle);
+        if (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR)
+            ++m_unreachable;
         throw DatabaseError(text, code);
     }
     if (mysql_query(handle, kSessionSetup) != 0) {
@@ -147,6 +149,7 @@ void Connection::fail() {
 void Connection::dropLostSession(const QString& text, unsigned code) {
     m_lossText = text;
     m_lossCode = code;
+    ++m_unreachable;
     disconnect();
 }
 

@@ -58,6 +58,10 @@ public:
     // Counts the sessions opened so far; a transaction or named lock belongs
     // to the session in which it began.
     int session() const { return m_session; }
+    // Counts the times the server could not be reached: a session that was
+    // lost, or a connect that the client library could not make. Work that
+    // swallows its errors is still told apart from work the server refused.
+    int unreachableCount() const { return m_unreachable; }
     // A transaction or named lock of the current session holds it: while
     // one is held, a lost session is not replaced by a new one.
     void holdSession() { ++m_holds; }
@@ -83,6 +87,7 @@ private:
     int m_statements = 0;
     int m_session = 0;
     int m_holds = 0;
+    int m_unreachable = 0;
     QString m_lossText;
     unsigned m_lossCode = 0;
 };

@@ -45,6 +45,50 @@ void runGuarded(Dialogs& dialogs, const std::function<void()>& handler) {
     }
 }
 
+bool QueuedMessages::waitingOrOpen(const QString& text) const {
+    if (m_open && m_openText == text)
+        return true;
+    for (const Box& box : m_queue)
+        if (box.text == text)
+            return true;
+    return false;
+}
+
+void QueuedMessages::showMessage(const QString& text) {
+    if (m_holds == 0) {
+        m_shown.showMessage(text);
+        return;
+    }
+    if (!waitingOrOpen(text))
+        m_queue.push_back({text, MsgKind::Plain, Ok, QString(), true});
+}
+
+int QueuedMessages::message(const QString& text, MsgKind kind, int buttons, const QString& caption) {
+    // A question needs its answer now; only a box that can just be read waits.
+    if (m_holds == 0 || (buttons & ~Ok) != 0)
+        return m_shown.message(text, kind, buttons, caption);
+    if (!waitingOrOpen(text))
+        m_queue.push_back({text, kind, buttons, caption, false});
+    return mrOk;
+}
+
+void QueuedMessages::showQueued() {
+    if (m_holds > 0 || m_open)
+        return;
+    m_open = true;
+    while (!m_queue.empty()) {
+        const Box box = m_queue.front();
+        m_queue.pop_front();
+        m_openText = box.text;
+        if (box.plain)
+            m_shown.showMessage(box.text);
+        else
+            m_shown.message(box.text, box.kind, box.buttons, box.caption);
+    }
+    m_openText.clear();
+    m_open = false;
+}
+
 void QtDialogs::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
     box.exec();

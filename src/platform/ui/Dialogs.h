@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <deque>
 #include <functional>
 
 namespace platform {
@@ -82,6 +83,47 @@ public:
 // Runs a handler and reports any error that escapes it like the default
 // error report: a message box with the error's text.
 void runGuarded(Dialogs& dialogs, const std::function<void()>& handler);
+
+// Boxes of work that must not wait for a person. While held, a plain message
+// or a box with only an OK button is queued instead of shown (a text already
+// waiting or open is not queued again) and the caller goes on at once; once
+// no hold is left, showQueued() shows the queue one box at a time. Everything
+// else goes straight to the dialogs it wraps.
+class QueuedMessages : public Dialogs {
+public:
+    explicit QueuedMessages(Dialogs& shown) : m_shown(shown) {}
+
+    void showMessage(const QString& text) override;
+    int message(const QString& text, MsgKind kind, int buttons, const QString& caption = QString()) override;
+    int showModal(FormBase& form) override { return m_shown.showModal(form); }
+    QString saveFileName(const QString& caption, const QString& filter, const QString& suggested) override {
+        return m_shown.saveFileName(caption, filter, suggested);
+    }
+    bool openDocument(const QString& path) override { return m_shown.openDocument(path); }
+
+    void hold() { ++m_holds; }
+    void release() { --m_holds; }
+    // Called inside an open box (by a timer firing while it waits), it
+    // leaves the rest of the queue to the call that opened that box.
+    void showQueued();
+    std::size_t queued() const { return m_queue.size(); }
+
+private:
+    struct Box {
+        QString text;
+        MsgKind kind;
+        int buttons;
+        QString caption;
+        bool plain;
+    };
+    bool waitingOrOpen(const QString& text) const;
+
+    Dialogs& m_shown;
+    std::deque<Box> m_queue;
+    int m_holds = 0;
+    bool m_open = false;
+    QString m_openText;
+};
 
 // The real dialogs of the running program.
 class QtDialogs : public Dialogs {

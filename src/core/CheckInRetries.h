@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// Which pending bookings the unattended check-in may take at a given time.
+// A booking whose cycle settled it (served, logged or set aside) is not taken
+// again in this run. One whose cycle failed for a cause that may pass (a
+// numbering lock a desk holds, a clinic without its counter kind for a
+// while, a visit taken back) rests for a pause that doubles with each try,
+// for a bounded number of tries a day. One whose cycle could not reach the
+// server is free again at once: it is tried as soon as the server answers.
+class CheckInRetries {
+public:
+    enum class Outcome { Settled, Failed, ServerUnreachable };
+
+    static constexpr int kTriesPerDay = 6;
+    static constexpr int kFirstPauseSeconds = 30;
+
+    void record(const QString& booking, Outcome outcome, const QDateTime& now);
+    // The bookings not to be taken at this time, sorted.
+    QStringList resting(const QDateTime& now) const;
+    // No booking has been taken yet.
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    struct Entry {
+        bool settled = false;
+        QDate day; // the day its tries are counted for
+        int tries = 0;
+        QDateTime notBefore;
+    };
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace core
