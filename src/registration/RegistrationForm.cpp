@@ -425,22 +425,37 @@ void RegistrationForm::SpeedButton1Click() {
     closeForm();
 }
 
+// A failed save leaves the form open with what the desk typed, so that
+// nothing is lost and a retry needs no retyping.
 void RegistrationForm::saveChecked() {
-    runChainReported();
+    if (!runChainReported()) {
+        rememberChoices();
+        return;
+    }
     closeWith(platform::mrOk);
-    rememberChoices();
+    afterSave(QStringLiteral("mengingat pilihan petugas"), [this] { rememberChoices(); });
     closeWith(platform::mrOk);
+    reportAfterSave();
 }
 
 bool RegistrationForm::runChainReported() {
+    const auto failed = [this](const QString& error) {
+        if (m_profile.failure == RegistrationProfile::Failure::Message)
+            dialogs().showMessage(m_profile.failureMessage);
+        else
+            dialogs().reportError(error);
+    };
     try {
         btn_antrianClick();
         return true;
     } catch (const RegistrationRefused& refused) {
         dialogs().showMessage(refused.text());
-    } catch (const std::exception&) {
-        if (m_profile.failure == RegistrationProfile::Failure::Message)
-            dialogs().showMessage(m_profile.failureMessage);
+    } catch (const RegistrationUnconfirmed& unknown) {
+        dialogs().message(unknown.text(), platform::MsgKind::Warning, platform::Ok);
+    } catch (const platform::AppError& error) {
+        failed(error.text());
+    } catch (const std::exception& error) {
+        failed(QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -463,16 +478,19 @@ void RegistrationForm::btn_antrianClick() {
         dialogs().showMessage(ageMessage);
 
     const SaveOutcome saved = saveInOneTransaction(form, numbered, true);
+    // Written: what follows may fail without making the save a failure.
     if (saved.rowsWritten)
-        queueRowsCommitted();
-    visitWritten(form, *saved.visit);
+        afterSave(QStringLiteral("memperbarui daftar antrian"), [this] { queueRowsCommitted(); });
+    afterSave(QStringLiteral("salinan kunjungan"), [&] { visitWritten(form, *saved.visit); });
 
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->btn6Click();
+        afterSave(QStringLiteral("memindahkan kode antrian tiket"),
+                  [this] { app().FLayarClient->btn6Click(); });
 }
 
-RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
-                                                                     bool writeVisit) {
+RegistrationForm::SaveOutcome RegistrationForm::saveUnderLocks(const VisitForm& form, bool numbered,
+                                                               bool writeVisit,
+                                                               std::optional<SaveOutcome>& beforeCommit) {
     platform::Connection& connection = app().connection();
     SaveOutcome outcome;
     // Always the numbering lock before the arrival-order lock, so that two
@@ -494,6 +512,7 @@ RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const Visit
         outcome.rowsWritten = numberAndWriteRows(*numberingLock);
     if (writeVisit)
         outcome.visit = writes.writeInTransaction(form, visit, arrival);
+    beforeCommit = outcome;
     transaction.commit();
     return outcome;
 }

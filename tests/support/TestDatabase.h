@@ -36,8 +36,13 @@ public:
     void stop();
     // Starts it again on the same port with the same data.
     void start();
+    // Stops the server process without closing its links (SIGSTOP), as a
+    // server that hangs does; thaw() lets it go on (SIGCONT).
+    void freeze();
+    void thaw();
 
 private:
+    void signal(int number);
     void run(const QStringList& arguments);
 
     ServerAddress m_address;
