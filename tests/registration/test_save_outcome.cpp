@@ -77,8 +77,10 @@ TEST_F(SaveOutcome, AStepAfterTheCommitThatFailsIsNamedAndTheSaveStandsAsSaved) 
         db.exec(QStringLiteral("DELETE FROM visits"));
         db.exec(QStringLiteral("ALTER TABLE finger_online DROP COLUMN IF EXISTS pesan"));
         RegistrationForm& form = open(c.deliverable, c.inbox);
-        app->settings().write(QStringLiteral("Regristasi"), QStringLiteral("petugas"), QString());
-        registration_tests::saveModally(dialogs, form);
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form, [this] {
+            app->settings().write(QStringLiteral("Regristasi"), QStringLiteral("petugas"), QString());
+        });
 
         EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
         EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
@@ -91,8 +93,9 @@ TEST_F(SaveOutcome, AStepAfterTheCommitThatFailsIsNamedAndTheSaveStandsAsSaved) 
         EXPECT_EQ(form.modalResult(), platform::mrOk);
         EXPECT_EQ(app->settings().read(QStringLiteral("Regristasi"), QStringLiteral("petugas")),
                   QStringLiteral("Sri Wahyuni"));
-        if (c.inbox)
+        if (c.inbox) {
             EXPECT_EQ(app->Frm_daftar_pasien->lbl_loket, QStringLiteral("1"));
+        }
     }
 }
 
