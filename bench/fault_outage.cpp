@@ -157,7 +157,7 @@ QString told(const Desk& d, const registration::RegistrationForm& form) {
 
 QString firstMessage(const Desk& d) {
     for (const auto& m : d.dialogs.messages)
-        if (m.kind == platform::MsgKind::Error || m.kind == platform::MsgKind::Warning)
+        if (m.kind != platform::MsgKind::Plain || !m.text.startsWith(QStringLiteral("Poli Tujuaan")))
             return QString(m.text).replace(u'\n', u' ').replace(u'\r', u' ').left(90);
     return QStringLiteral("-");
 }
@@ -257,12 +257,19 @@ int runCallingDesk(const Options& o) {
     for (int n = 0; now() < o.until; ++n) {
         d.dialogs.clear();
         const qint64 started = now();
-        platform::runGuarded(d.dialogs, [&screen] { screen.BitUlangClick(); });
-        bool error = false;
+        platform::runGuarded(d.dialogs, [&screen] {
+            // The clerk reloads an empty list before calling.
+            if (screen.EDPilihNo.isEmpty())
+                screen.Button5Click();
+            screen.BitUlangClick();
+        });
+        // A call is made when nothing is said; another counter taking the
+        // ticket first is no failure.
+        QString result = QStringLiteral("called");
         for (const auto& m : d.dialogs.messages)
-            error = error || m.kind == platform::MsgKind::Error;
-        print(out, QStringLiteral("call%1").arg(n), 0, started,
-              error ? QStringLiteral("failed") : QStringLiteral("called"), d);
+            result = m.text.contains(QStringLiteral("Sudah Dipanggil Loket Lain")) ? QStringLiteral("taken")
+                                                                                   : QStringLiteral("failed");
+        print(out, QStringLiteral("call%1").arg(n), 0, started, result, d);
         QThread::msleep(kPauseMs * 3);
     }
     return 0;
@@ -283,8 +290,9 @@ int runDesk(const Options& o) {
 // The run: server, database, desks, the fault, the count.
 
 void arrange(testing_support::TestDatabase& db, const Options& o) {
-    db.exec(QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(2,'POLI GIGI',1),"
-                           "(3,'POLI MTBS',1),(4,'POLI LANSIA',1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(2,'POLI GIGI',1),"
+                       "(3,'POLI MTBS',1),(4,'POLI LANSIA',1),(99,'Pendaftaran',1),(96,'Pendaftaran 2',1)"));
     db.exec(QStringLiteral("INSERT INTO units_antrian (id, unit, aktif) VALUES (99,'Pendaftaran',1),"
                            "(96,'Pendaftaran 2',1),(1,'POLI UMUM',1)"));
     db.exec(QStringLiteral("INSERT INTO arduino (id, loket, id_unit) VALUES (2,'Pendaftaran','99'),"
