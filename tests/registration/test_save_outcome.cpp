@@ -1,6 +1,7 @@
 // What a registration desk is told about a save: a step after the commit that
 // fails, and a save stuck behind another session's row.
 #include "core/App.h"
+#include "core/AppSettings.h"
 #include "forms/U_daftarpasien.h"
 #include "registration/QueueNumbering.h"
 #include "registration/registration_fixture.h"
@@ -9,9 +10,17 @@
 #include "support/AppFixture.h"
 
 #include <QThread>
+#include <arpa/inet.h>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using core::Deliverable;
 using registration::RegistrationForm;
@@ -19,6 +28,120 @@ using registration::RegistrationForm;
 namespace {
 
 const QString kDay = QStringLiteral("2024-09-20");
+
+// The desk's link to the server through a relay on loopback that can lose the
+// COMMIT of a save: before it reaches the server, or after the server has
+// committed and answered, dropping the answer. Afterwards it can refuse new
+// links for a while, as a server that does not answer yet.
+class CommitCutter {
+public:
+    enum class Cut { None, BeforeCommit, AnswerOfCommit };
+
+    explicit CommitCutter(int serverPort) : m_serverPort(serverPort) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listen, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_accepting = std::thread([this] { acceptLinks(); });
+    }
+    ~CommitCutter() {
+        m_stop = true;
+        m_accepting.join();
+        {
+            std::lock_guard lock(m_mutex);
+            for (int fd : m_open)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& t : m_pumps)
+            t.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+
+    std::atomic<Cut> cut{Cut::None};
+    std::atomic<bool> refuseAfterCut{false};
+    std::atomic<bool> refusing{false};
+    std::atomic<int> cuts{0};
+
+private:
+    void acceptLinks() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int desk = ::accept(m_listen, nullptr, nullptr);
+            if (desk < 0)
+                continue;
+            if (refusing) {
+                ::close(desk);
+                continue;
+            }
+            const int server = connectToServer();
+            std::lock_guard lock(m_mutex);
+            m_open.push_back(desk);
+            m_open.push_back(server);
+            m_pumps.emplace_back([this, desk, server] { pump(desk, server); });
+        }
+    }
+    int connectToServer() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(m_serverPort));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        return fd;
+    }
+    // A COM_QUERY packet whose statement is COMMIT.
+    static bool isCommit(const char* data, ssize_t n) {
+        return n >= 11 && data[4] == 0x03 && std::memcmp(data + 5, "COMMIT", 6) == 0;
+    }
+    void pump(int desk, int server) {
+        std::vector<char> buffer(1 << 16);
+        pollfd fds[2] = {{desk, POLLIN, 0}, {server, POLLIN, 0}};
+        while (::poll(fds, 2, -1) > 0) {
+            if (fds[0].revents) {
+                const ssize_t n = ::recv(desk, buffer.data(), buffer.size(), 0);
+                if (n <= 0)
+                    break;
+                const Cut how = cut;
+                if (how != Cut::None && isCommit(buffer.data(), n)) {
+                    if (how == Cut::AnswerOfCommit) {
+                        ::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL);
+                        ::recv(server, buffer.data(), buffer.size(), 0); // committed; the answer is lost
+                    }
+                    cut = Cut::None;
+                    refusing = refuseAfterCut.load();
+                    ++cuts;
+                    break;
+                }
+                if (::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+            }
+            if (fds[1].revents) {
+                const ssize_t n = ::recv(server, buffer.data(), buffer.size(), 0);
+                if (n <= 0 || ::send(desk, buffer.data(), size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+            }
+        }
+        ::shutdown(desk, SHUT_RDWR);
+        ::shutdown(server, SHUT_RDWR);
+    }
+
+    int m_serverPort;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_accepting;
+    std::mutex m_mutex;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_pumps;
+};
 
 // One sick-visit clinic POLI UMUM "A", the look-up tables, Budi and his booking.
 class SaveOutcome : public testing_support::AppFixture {
@@ -162,6 +285,84 @@ TEST_F(SaveOutcome, SaveStuckBehindALockedHistoryRowGivesUpBeforeTheNextDeskStop
     registration_tests::saveModally(dialogs, form);
     EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
     EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
+}
+
+// The link goes while the save's COMMIT is on its way. The desk looks the
+// registration up on a new session and tells what it finds; while the server
+// does not answer, it says the outcome is not known, and the next "Simpan"
+// looks first, so that a written registration is never written twice.
+TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
+    CommitCutter link(db.server().port);
+    {
+        core::AppSettings s(settingsPath());
+        s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+    }
+    const auto written = [this] {
+        return QStringList{count(QStringLiteral("visits")), count(QStringLiteral("finger_unit")),
+                           count(QStringLiteral("finger_online_pasien"))};
+    };
+    const QStringList whole{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("1")};
+    const QStringList nothing{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    const auto clear = [this] {
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations", "finger_unit",
+                                  "finger_online_pasien", "finger_laporan"})
+            db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    };
+
+    {
+        SCOPED_TRACE("committed, the answer lost, the server answering again at once");
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+        link.cut = CommitCutter::Cut::AnswerOfCommit;
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(link.cuts, 1);
+        EXPECT_EQ(written(), whole);
+        EXPECT_EQ(messagesOfKind(platform::MsgKind::Error), 0) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+        EXPECT_EQ(app->Frm_daftar_pasien->lbl_loket, QStringLiteral("1"));
+    }
+    {
+        SCOPED_TRACE("committed, the answer lost, the server silent for a while");
+        clear();
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+        dialogs.clear();
+        link.refuseAfterCut = true;
+        link.cut = CommitCutter::Cut::AnswerOfCommit;
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(written(), whole);
+        ASSERT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("belum diketahui")))
+            << dialogs.texts().last().toStdString();
+        EXPECT_NE(form.modalResult(), platform::mrOk);
+
+        link.refusing = false;
+        link.refuseAfterCut = false;
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(written(), whole) << "written once";
+        EXPECT_TRUE(dialogs.texts().contains(QStringLiteral(
+            "Pendaftaran Budi sudah tersimpan sebelum koneksi terputus, tidak disimpan ulang.")))
+            << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(messagesOfKind(platform::MsgKind::Error), 0);
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+        EXPECT_EQ(app->Frm_daftar_pasien->lbl_loket, QStringLiteral("1"));
+    }
+    {
+        SCOPED_TRACE("the COMMIT never reached the server");
+        clear();
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+        dialogs.clear();
+        link.cut = CommitCutter::Cut::BeforeCommit;
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(written(), nothing);
+        ASSERT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("Pendaftaran tidak tersimpan")))
+            << dialogs.texts().last().toStdString();
+        EXPECT_NE(form.modalResult(), platform::mrOk);
+
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(written(), whole);
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+    }
 }
 
 } // namespace
