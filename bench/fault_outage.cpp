@@ -141,8 +141,11 @@ void openDesk(Desk& d, const Options& o, core::Deliverable deliverable) {
     options.startNewInstance = [] { return false; };
     d.app = std::make_unique<core::App>(std::move(options));
     d.app->createForms();
-    if (o.oldLink)
-        d.app->connection().linkTimeoutSeconds = 0; // no read or write time-out
+    if (o.oldLink) {
+        // No read or write time-out, from the next session on.
+        d.app->connection().linkTimeoutSeconds = 0;
+        d.app->connection().disconnect();
+    }
 }
 
 // What the desk was told by the last action.
@@ -248,9 +251,9 @@ int runCallingDesk(const Options& o) {
     TFLayarClient& screen = *d.app->FLayarClient;
     screen.lbl_date = o.day;
     screen.lbl_awal = QStringLiteral("1");
-    const QString counter = o.desk % 8 == 3 ? QStringLiteral("99") : QStringLiteral("96");
-    screen.EDLoket->setText(counter);
-    screen.Edit1->setText(counter);
+    // Registration counters 99 and 96 share the registration queue.
+    screen.EDLoket->setText(QStringLiteral("99"));
+    screen.Edit1->setText(o.desk % 8 == 3 ? QStringLiteral("99") : QStringLiteral("96"));
     screen.Edit4 = QStringLiteral("Pendaftaran");
     screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
     platform::runGuarded(d.dialogs, [&screen] { screen.Button5Click(); });
@@ -474,7 +477,9 @@ int runOutage(const Options& o) {
                 if (message == QStringLiteral("-") && a.message != QStringLiteral("-"))
                     message = a.message;
             }
-            const bool ok = a.told == QStringLiteral("saved") || a.told == QStringLiteral("called");
+            // Working: saved, called, or told that another counter took the ticket first.
+            const bool ok = a.told == QStringLiteral("saved") || a.told == QStringLiteral("called") ||
+                            a.told == QStringLiteral("taken");
             if (ok && a.started >= upAt)
                 ++after;
             if (role == Role::Calling) {
