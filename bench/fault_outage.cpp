@@ -36,6 +36,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -171,6 +172,26 @@ void print(QTextStream& out, const QString& what, int tryNo, qint64 started, con
         << firstMessage(d) << Qt::endl;
 }
 
+// One patient, as a clerk saves: the first try opens the form and saves, a
+// save not reported saved is tried again with "Simpan" until kTries.
+void registerPatient(Desk& d, QTextStream& out, const Options& o, const QString& id,
+                     registration::RegistrationForm& form, const std::function<void()>& openAndSave) {
+    for (int t = 0; t < kTries && now() < o.until; ++t) {
+        d.dialogs.clear();
+        form.resetModalResult();
+        const qint64 started = now();
+        if (t == 0)
+            openAndSave();
+        else
+            platform::runGuarded(d.dialogs, [&form] { form.SpeedButton2Click(); });
+        const QString result = told(d, form);
+        print(out, id, t, started, result, d);
+        QThread::msleep(kPauseMs);
+        if (result == QStringLiteral("saved"))
+            return;
+    }
+}
+
 int runInboxDesk(const Options& o) {
     Desk d;
     openDesk(d, o, core::Deliverable::TandroReg_u3_2024);
@@ -179,26 +200,11 @@ int runInboxDesk(const Options& o) {
     registration::RegistrationForm& form = *d.app->frm_RegInbox;
     for (int n = 0; n < kBookingsPerDesk && now() < o.until; ++n) {
         const QString id = patientId(o.desk, n);
-        for (int t = 0; t < kTries && now() < o.until; ++t) {
-            registration_tests::fillPatient(*d.app, form, kClinics[n % kClinics.size()].toLower(), day, false,
-                                            id);
-            form.edt_noindexinbox->setText(id);
-            d.app->Frm_daftar_pasien->lbl_no_online = QString::number(o.desk * 1000 + n);
-            d.dialogs.clear();
-            const qint64 started = now();
-            if (t == 0) {
-                registration_tests::saveModally(d.dialogs, form);
-            } else {
-                // The form is still open: the clerk presses "Simpan" again.
-                form.resetModalResult();
-                platform::runGuarded(d.dialogs, [&form] { form.SpeedButton2Click(); });
-            }
-            const QString result = told(d, form);
-            print(out, id, t, started, result, d);
-            QThread::msleep(kPauseMs);
-            if (result == QStringLiteral("saved"))
-                break;
-        }
+        registration_tests::fillPatient(*d.app, form, kClinics[n % kClinics.size()].toLower(), day, false,
+                                        id);
+        form.edt_noindexinbox->setText(id);
+        d.app->Frm_daftar_pasien->lbl_no_online = QString::number(o.desk * 1000 + n);
+        registerPatient(d, out, o, id, form, [&] { registration_tests::saveModally(d.dialogs, form); });
     }
     return 0;
 }
@@ -216,29 +222,17 @@ int runHandOverDesk(const Options& o) {
     screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
     for (int n = 0; n < kBookingsPerDesk / 2 && now() < o.until; ++n) {
         const QString id = patientId(o.desk, n);
-        for (int t = 0; t < kTries && now() < o.until; ++t) {
-            d.dialogs.clear();
-            form.resetModalResult();
-            const qint64 started = now();
-            if (t == 0 || !form.isShowing()) {
-                screen.DisplayNomor->setText(ticketCode(o.desk, n));
-                screen.lbl_NoIndexPasien = id;
-                d.dialogs.modalSteps.clear();
-                d.dialogs.modalSteps.push_back([&form](platform::FormBase&) {
-                    form.SpeedButton2Click();
-                    return form.modalResult();
-                });
-                platform::runGuarded(d.dialogs, [&screen] { screen.S1->trigger(); });
-                d.dialogs.modalSteps.clear();
-            } else {
-                platform::runGuarded(d.dialogs, [&form] { form.SpeedButton2Click(); });
-            }
-            const QString result = told(d, form);
-            print(out, id, t, started, result, d);
-            QThread::msleep(kPauseMs);
-            if (result == QStringLiteral("saved"))
-                break;
-        }
+        screen.DisplayNomor->setText(ticketCode(o.desk, n));
+        screen.lbl_NoIndexPasien = id;
+        registerPatient(d, out, o, id, form, [&] {
+            d.dialogs.modalSteps.clear();
+            d.dialogs.modalSteps.push_back([&form](platform::FormBase&) {
+                form.SpeedButton2Click();
+                return form.modalResult();
+            });
+            platform::runGuarded(d.dialogs, [&screen] { screen.S1->trigger(); });
+            d.dialogs.modalSteps.clear();
+        });
     }
     return 0;
 }

@@ -439,11 +439,11 @@ void RegistrationForm::saveChecked() {
 }
 
 bool RegistrationForm::runChainReported() {
+    // The form's own message first, where it has one; then the error itself.
     const auto failed = [this](const QString& error) {
         if (m_profile.failure == RegistrationProfile::Failure::Message)
             dialogs().showMessage(m_profile.failureMessage);
-        else
-            dialogs().reportError(error);
+        dialogs().reportError(error);
     };
     try {
         btn_antrianClick();

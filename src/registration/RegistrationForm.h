@@ -53,8 +53,8 @@ struct RegistrationProfile {
     QueueRowOptions rows;
     // A laboratory visit of an insured patient shows "2" before the visit is written.
     bool marksInsuredLaboratory = false;
-    // How a failed save is told: the database error in the error report, or
-    // a fixed message. Either way the form stays open.
+    // How a failed save is told: the error in the error report, after a
+    // fixed message where the form has one. Either way the form stays open.
     enum class Failure { ErrorReport, Message } failure = Failure::ErrorReport;
     QString failureMessage;
     // The caller screen's re-coding runs after a successful chain.

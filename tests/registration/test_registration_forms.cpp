@@ -374,7 +374,7 @@ TEST_F(RegistrationFormsTest, FailedChainIsReportedPerFormAndChoicesAreStillReme
         {"queueFormBase",
          Deliverable::TandroReg_u3_2024,
          Which::Antrian,
-         {QStringLiteral("errorrrr simpan onsite ulang")}},
+         {QStringLiteral("errorrrr simpan onsite ulang"), refused}},
         {"queueForm2023", Deliverable::TandroReg_2023, Which::Antrian, {refused}},
         {"simpus", Deliverable::TandroReg_u3_2024, Which::Simpus, {refused}},
         {"simpusCloud", Deliverable::Tandro, Which::Simpus, {refused}},

@@ -219,23 +219,19 @@ void RestartableServer::run(const QStringList& arguments) {
 }
 
 void RestartableServer::kill() {
-    QFile pidFile(m_dataDir + QStringLiteral("/mysqld.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the test server has no pid file");
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
-        throw std::runtime_error("cannot kill the test server");
+    const pid_t pid = signal(SIGKILL);
     for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
         QThread::msleep(20);
 }
 
-void RestartableServer::signal(int number) {
+pid_t RestartableServer::signal(int number) {
     QFile pidFile(m_dataDir + QStringLiteral("/mysqld.pid"));
     if (!pidFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("the test server has no pid file");
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
     if (pid <= 0 || ::kill(pid, number) != 0)
         throw std::runtime_error("cannot signal the test server");
+    return pid;
 }
 
 void RestartableServer::freeze() {

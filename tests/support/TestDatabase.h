@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 namespace testing_support {
 
@@ -42,7 +43,8 @@ public:
     void thaw();
 
 private:
-    void signal(int number);
+    // Sends the signal to the server process and returns its id.
+    pid_t signal(int number);
     void run(const QStringList& arguments);
 
     ServerAddress m_address;
