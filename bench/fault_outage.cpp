@@ -172,19 +172,23 @@ void print(QTextStream& out, const QString& what, int tryNo, qint64 started, con
         << firstMessage(d) << Qt::endl;
 }
 
-// One patient, as a clerk saves: the first try opens the form and saves, a
-// save not reported saved is tried again with "Simpan" until kTries.
+// One patient, as a clerk saves: the first try opens the form and saves; a
+// save not reported saved is tried again with "Simpan" while the form stays
+// open, else by opening it again, until kTries. openAndSave sets its flag
+// once the form is shown.
 void registerPatient(Desk& d, QTextStream& out, const Options& o, const QString& id,
-                     registration::RegistrationForm& form, const std::function<void()>& openAndSave) {
+                     registration::RegistrationForm& form, const std::function<void(bool&)>& openAndSave) {
+    bool open = false;
     for (int t = 0; t < kTries && now() < o.until; ++t) {
         d.dialogs.clear();
         form.resetModalResult();
         const qint64 started = now();
-        if (t == 0)
-            openAndSave();
+        if (!open)
+            openAndSave(open);
         else
             platform::runGuarded(d.dialogs, [&form] { form.SpeedButton2Click(); });
-        const QString result = told(d, form);
+        // A form that never opened saved nothing.
+        const QString result = open ? told(d, form) : QStringLiteral("failed");
         print(out, id, t, started, result, d);
         QThread::msleep(kPauseMs);
         if (result == QStringLiteral("saved"))
@@ -204,7 +208,9 @@ int runInboxDesk(const Options& o) {
                                         id);
         form.edt_noindexinbox->setText(id);
         d.app->Frm_daftar_pasien->lbl_no_online = QString::number(o.desk * 1000 + n);
-        registerPatient(d, out, o, id, form, [&] { registration_tests::saveModally(d.dialogs, form); });
+        registerPatient(d, out, o, id, form, [&](bool& open) {
+            registration_tests::saveModally(d.dialogs, form, [&open] { open = true; });
+        });
     }
     return 0;
 }
@@ -224,9 +230,10 @@ int runHandOverDesk(const Options& o) {
         const QString id = patientId(o.desk, n);
         screen.DisplayNomor->setText(ticketCode(o.desk, n));
         screen.lbl_NoIndexPasien = id;
-        registerPatient(d, out, o, id, form, [&] {
+        registerPatient(d, out, o, id, form, [&](bool& open) {
             d.dialogs.modalSteps.clear();
-            d.dialogs.modalSteps.push_back([&form](platform::FormBase&) {
+            d.dialogs.modalSteps.push_back([&form, &open](platform::FormBase&) {
+                open = true;
                 form.SpeedButton2Click();
                 return form.modalResult();
             });
