@@ -1,22 +1,30 @@
-// Fault benchmark: desks register booked patients through the registration
-// inbox while their database server is killed (SIGKILL) and started again.
+// Fault benchmark: desks at work while their database server is killed
+// (SIGKILL) and started again, or frozen (SIGSTOP) and let go on (SIGCONT).
 //
 //   fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D]
+//                [--fault kill|freeze] [--old-link 1]
 //
 // The program starts a server of its own (scripts/mariadb.sh; on a port of
 // DESK_TEST_SPARE_PORTS when set), arranges one database, and runs N desk
-// processes, each a whole program (the base edition, offscreen) that saves one
-// registration after another. After K seconds the server is killed, D seconds
-// later it is started again; the desks go on until S seconds have passed.
-// Then the database tells what became of every registration: written whole,
-// not written at all, or half-written (queue rows, a booking copy or a booking
-// mark but no visit), and whether each desk registered again after the restart.
+// processes, each a whole program (offscreen): of every four desks two
+// register booked patients through the registration inbox, one hands
+// patients of today's tickets over to the queue registration form (with the
+// re-coding of the ticket) and one calls the registration queue. After K
+// seconds the fault begins and lasts D seconds; the desks go on until S
+// seconds have passed. A desk whose save was not reported saved tries the
+// same patient again, as a clerk does. Then the database tells what became of
+// every patient: written whole, not written, half-written, written twice, and
+// whether the desk was told the truth. --old-link runs the desks without the
+// link's read and write time-outs (the client before they were set).
 #include "core/App.h"
 #include "core/AppSettings.h"
+#include "core/ULayarClient.h"
+#include "core/Unit2.h"
 #include "forms/U_daftarpasien.h"
 #include "registration/RegistrationForm.h"
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"
+#include "registration/u_RegInputAntrian.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -26,7 +34,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,6 +50,8 @@ struct Options {
     int seconds = 24;
     int killAfter = 8;
     int down = 3;
+    bool freeze = false;
+    bool oldLink = false;
     // Desk process only.
     int desk = -1;
     QString database;
@@ -54,9 +66,44 @@ const QStringList kClinics = {QStringLiteral("POLI UMUM"), QStringLiteral("POLI 
 constexpr int kBookingsPerDesk = 400;
 // The clerk's time between two registrations.
 constexpr int kPauseMs = 100;
+// How often a clerk presses "Simpan" again for a save not reported saved.
+constexpr int kTries = 5;
+
+enum class Role { Inbox, HandOver, Calling };
+
+Role roleOf(int desk) {
+    switch (desk % 4) {
+    case 2:
+        return Role::HandOver;
+    case 3:
+        return Role::Calling;
+    default:
+        return Role::Inbox;
+    }
+}
+
+const char* roleName(Role role) {
+    switch (role) {
+    case Role::HandOver:
+        return "hand-over";
+    case Role::Calling:
+        return "calling";
+    default:
+        return "inbox";
+    }
+}
 
 QString patientId(int desk, int n) {
     return QStringLiteral("D%1N%2").arg(desk).arg(n);
+}
+
+// The ticket a hand-over desk's patient holds: POLI UMUM codes A001 to A400.
+int ticketNumber(int desk, int n) {
+    return (desk / 4) * 200 + n + 1;
+}
+
+QString ticketCode(int desk, int n) {
+    return QStringLiteral("A%1").arg(ticketNumber(desk, n), 3, 10, QLatin1Char('0'));
 }
 
 qint64 now() {
@@ -64,11 +111,18 @@ qint64 now() {
 }
 
 // ---------------------------------------------------------------------------
-// One desk: the registration inbox of a whole program, saving until the deadline.
+// One desk: a whole program, working until the deadline. Every action prints
+// "A <patient> <try> <started> <ended> <told> <message>" (told: saved,
+// failed, unknown; call: called or failed).
 
-int runDesk(const Options& o) {
+struct Desk {
     QTemporaryDir work;
-    const QString settingsPath = work.filePath(QStringLiteral("koneksi.jjk"));
+    testing_support::ScriptedDialogs dialogs;
+    std::unique_ptr<core::App> app;
+};
+
+void openDesk(Desk& d, const Options& o, core::Deliverable deliverable) {
+    const QString settingsPath = d.work.filePath(QStringLiteral("koneksi.jjk"));
     const ServerAddress server = ServerAddress::fromEnvironment();
     {
         core::AppSettings s(settingsPath);
@@ -79,43 +133,174 @@ int runDesk(const Options& o) {
         s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(o.port));
         registration_tests::rememberDeskChoices(s);
     }
-    QDir::setCurrent(work.path());
-    testing_support::ScriptedDialogs dialogs;
+    QDir::setCurrent(d.work.path());
     core::AppOptions options;
-    options.deliverable = core::Deliverable::TandroReg_u3_2024;
-    options.dialogs = &dialogs;
+    options.deliverable = deliverable;
+    options.dialogs = &d.dialogs;
     options.settingsPath = settingsPath;
     options.quit = [] {};
     options.startNewInstance = [] { return false; };
-    core::App app(std::move(options));
-    app.createForms();
+    d.app = std::make_unique<core::App>(std::move(options));
+    d.app->createForms();
+    if (o.oldLink) {
+        // No read or write time-out, from the next session on.
+        d.app->connection().linkTimeoutSeconds = 0;
+        d.app->connection().disconnect();
+    }
+}
 
+// What the desk was told by the last action.
+QString told(const Desk& d, const registration::RegistrationForm& form) {
+    if (form.modalResult() == platform::mrOk)
+        return QStringLiteral("saved");
+    for (const auto& m : d.dialogs.messages)
+        if (m.text.contains(QStringLiteral("belum diketahui")))
+            return QStringLiteral("unknown");
+    return QStringLiteral("failed");
+}
+
+QString firstMessage(const Desk& d) {
+    for (const auto& m : d.dialogs.messages)
+        if (m.kind != platform::MsgKind::Plain || !m.text.startsWith(QStringLiteral("Poli Tujuaan")))
+            return QString(m.text).replace(u'\n', u' ').replace(u'\r', u' ').left(90);
+    return QStringLiteral("-");
+}
+
+void print(QTextStream& out, const QString& what, int tryNo, qint64 started, const QString& result,
+           const Desk& d) {
+    out << "A " << what << ' ' << tryNo << ' ' << started << ' ' << now() << ' ' << result << ' '
+        << firstMessage(d) << Qt::endl;
+}
+
+// One patient, as a clerk saves: the first try opens the form and saves; a
+// save not reported saved is tried again with "Simpan" while the form stays
+// open, else by opening it again, until kTries. openAndSave sets its flag
+// once the form is shown.
+void registerPatient(Desk& d, QTextStream& out, const Options& o, const QString& id,
+                     registration::RegistrationForm& form, const std::function<void(bool&)>& openAndSave) {
+    bool open = false;
+    for (int t = 0; t < kTries && now() < o.until; ++t) {
+        d.dialogs.clear();
+        form.resetModalResult();
+        const qint64 started = now();
+        if (!open)
+            openAndSave(open);
+        else
+            platform::runGuarded(d.dialogs, [&form] { form.SpeedButton2Click(); });
+        // A form that never opened saved nothing.
+        const QString result = open ? told(d, form) : QStringLiteral("failed");
+        print(out, id, t, started, result, d);
+        QThread::msleep(kPauseMs);
+        if (result == QStringLiteral("saved"))
+            return;
+    }
+}
+
+int runInboxDesk(const Options& o) {
+    Desk d;
+    openDesk(d, o, core::Deliverable::TandroReg_u3_2024);
     QTextStream out(stdout);
     const QDate day = QDate::fromString(o.day, Qt::ISODate);
+    registration::RegistrationForm& form = *d.app->frm_RegInbox;
     for (int n = 0; n < kBookingsPerDesk && now() < o.until; ++n) {
-        registration::RegistrationForm& form = *app.frm_RegInbox;
         const QString id = patientId(o.desk, n);
-        registration_tests::fillPatient(app, form, kClinics[n % kClinics.size()].toLower(), day, false, id);
+        registration_tests::fillPatient(*d.app, form, kClinics[n % kClinics.size()].toLower(), day, false,
+                                        id);
         form.edt_noindexinbox->setText(id);
-        app.Frm_daftar_pasien->lbl_no_online = QString::number(o.desk * 1000 + n);
-        dialogs.clear();
-        const qint64 started = now();
-        registration_tests::saveModally(dialogs, form);
-        int errors = 0;
-        for (const auto& m : dialogs.messages)
-            errors += m.kind == platform::MsgKind::Error ? 1 : 0;
-        out << "A " << n << ' ' << started << ' ' << now() << ' ' << errors << Qt::endl;
-        QThread::msleep(kPauseMs);
+        d.app->Frm_daftar_pasien->lbl_no_online = QString::number(o.desk * 1000 + n);
+        registerPatient(d, out, o, id, form, [&](bool& open) {
+            registration_tests::saveModally(d.dialogs, form, [&open] { open = true; });
+        });
     }
     return 0;
 }
 
+int runHandOverDesk(const Options& o) {
+    Desk d;
+    openDesk(d, o, core::Deliverable::TandroReg_u1_2024);
+    QTextStream out(stdout);
+    TFLayarClient& screen = *d.app->FLayarClient;
+    registration::RegistrationForm& form = *d.app->frm_RegInputAntrian;
+    screen.lbl_date = o.day;
+    screen.EDLoket->setText(QStringLiteral("99"));
+    screen.Edit1->setText(QStringLiteral("99"));
+    screen.Edit4 = QStringLiteral("Pendaftaran");
+    screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
+    for (int n = 0; n < kBookingsPerDesk / 2 && now() < o.until; ++n) {
+        const QString id = patientId(o.desk, n);
+        screen.DisplayNomor->setText(ticketCode(o.desk, n));
+        screen.lbl_NoIndexPasien = id;
+        registerPatient(d, out, o, id, form, [&](bool& open) {
+            d.dialogs.modalSteps.clear();
+            d.dialogs.modalSteps.push_back([&form, &open](platform::FormBase&) {
+                open = true;
+                form.SpeedButton2Click();
+                return form.modalResult();
+            });
+            platform::runGuarded(d.dialogs, [&screen] { screen.S1->trigger(); });
+            d.dialogs.modalSteps.clear();
+        });
+    }
+    return 0;
+}
+
+int runCallingDesk(const Options& o) {
+    Desk d;
+    openDesk(d, o, core::Deliverable::TandroReg_u3_2024);
+    QTextStream out(stdout);
+    platform::runGuarded(d.dialogs, [&d] { d.app->Form2->Button1Click(); });
+    TFLayarClient& screen = *d.app->FLayarClient;
+    screen.lbl_date = o.day;
+    screen.lbl_awal = QStringLiteral("1");
+    // Registration counters 99 and 96 share the registration queue.
+    screen.EDLoket->setText(QStringLiteral("99"));
+    screen.Edit1->setText(o.desk % 8 == 3 ? QStringLiteral("99") : QStringLiteral("96"));
+    screen.Edit4 = QStringLiteral("Pendaftaran");
+    screen.ComboBox1->setCurrentText(QStringLiteral("Pendaftaran"));
+    platform::runGuarded(d.dialogs, [&screen] { screen.Button5Click(); });
+    for (int n = 0; now() < o.until; ++n) {
+        d.dialogs.clear();
+        const qint64 started = now();
+        platform::runGuarded(d.dialogs, [&screen] {
+            // The clerk reloads an empty list before calling.
+            if (screen.EDPilihNo.isEmpty())
+                screen.Button5Click();
+            screen.BitUlangClick();
+        });
+        // A call is made when nothing is said; another counter taking the
+        // ticket first is no failure.
+        QString result = QStringLiteral("called");
+        for (const auto& m : d.dialogs.messages)
+            result = m.text.contains(QStringLiteral("Sudah Dipanggil Loket Lain")) ? QStringLiteral("taken")
+                                                                                   : QStringLiteral("failed");
+        print(out, QStringLiteral("call%1").arg(n), 0, started, result, d);
+        QThread::msleep(kPauseMs * 3);
+    }
+    return 0;
+}
+
+int runDesk(const Options& o) {
+    switch (roleOf(o.desk)) {
+    case Role::HandOver:
+        return runHandOverDesk(o);
+    case Role::Calling:
+        return runCallingDesk(o);
+    default:
+        return runInboxDesk(o);
+    }
+}
+
 // ---------------------------------------------------------------------------
-// The run: server, database, desks, the outage, the count.
+// The run: server, database, desks, the fault, the count.
 
 void arrange(testing_support::TestDatabase& db, const Options& o) {
-    db.exec(QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(2,'POLI GIGI',1),"
-                           "(3,'POLI MTBS',1),(4,'POLI LANSIA',1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI UMUM',1),(2,'POLI GIGI',1),"
+                       "(3,'POLI MTBS',1),(4,'POLI LANSIA',1),(99,'Pendaftaran',1),(96,'Pendaftaran 2',1)"));
+    db.exec(QStringLiteral("INSERT INTO units_antrian (id, unit, aktif) VALUES (99,'Pendaftaran',1),"
+                           "(96,'Pendaftaran 2',1),(1,'POLI UMUM',1)"));
+    db.exec(QStringLiteral("INSERT INTO arduino (id, loket, id_unit) VALUES (2,'Pendaftaran','99'),"
+                           "(3,'Pendaftaran','96')"));
     db.exec(QStringLiteral("INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit) VALUES "
                            "('001','UMUM','1'),('002','GIGI','1'),('005','MTBS','1'),('006','LANSIA','1')"));
     db.exec(QStringLiteral(
@@ -126,13 +311,30 @@ void arrange(testing_support::TestDatabase& db, const Options& o) {
     registration_tests::insertVisitLookups(db);
     registration_tests::insertChoiceLookups(db);
     for (int desk = 0; desk < o.desks; ++desk) {
-        QStringList patients, bookings;
+        QStringList patients, bookings, tickets;
         for (int n = 0; n < kBookingsPerDesk; ++n) {
             const QString id = patientId(desk, n);
             patients << QStringLiteral("('%1','%1','Jl. Melati','1990-05-10','Slamet',1,1,'0')").arg(id);
             bookings << QStringLiteral("('%1','%2','%3','1','%4')")
                             .arg(id, o.day, kClinics[n % kClinics.size()].toLower())
                             .arg(desk * 1000 + n);
+            if (roleOf(desk) == Role::HandOver && n < kBookingsPerDesk / 2) {
+                // Today's ticket: clinic row first, then desk, pharmacy and cashier rows.
+                const QString code = ticketCode(desk, n);
+                const QString no = QString::number(ticketNumber(desk, n));
+                const QString later = o.day + QStringLiteral(" 08:00:00");
+                const auto row = [&](const QString& when, const char* unit, const char* rujukan,
+                                     const QString& index, const QString& kodePoli) {
+                    tickets << QStringLiteral("('%1','%2','%3','POLI UMUM','%4','%5',%6,'%7','%8','%8','0',"
+                                              "'Belum','Belum','Belum')")
+                                   .arg(when, QString::fromLatin1(unit), QString::fromLatin1(rujukan),
+                                        kodePoli, code, no, index, id);
+                };
+                row(o.day, "POLI UMUM", "POLI UMUM", code, QString());
+                row(later, "Pendaftaran", "Pendaftaran", no, code);
+                row(later, "Obat", "", code, QString());
+                row(later, "Kasir", "", code, QString());
+            }
         }
         db.exec(QStringLiteral(
                     "INSERT INTO patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, typepatient_id, "
@@ -141,14 +343,66 @@ void arrange(testing_support::TestDatabase& db, const Options& o) {
         db.exec(
             QStringLiteral("INSERT INTO finger_online (nama, tgl_kunjungan, poli, status, antrian) VALUES ") +
             bookings.join(u','));
+        if (!tickets.isEmpty())
+            db.exec(QStringLiteral("INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, "
+                                   "kode_poli, kode, NoUrut, NoIndex, NoPasien, NamaPasien, NoKartu, status, "
+                                   "kasir, obat) VALUES ") +
+                    tickets.join(u','));
     }
 }
 
 struct Attempt {
+    QString what;
+    int tryNo = 0;
     qint64 started = 0;
     qint64 ended = 0;
-    int errors = 0;
+    QString told;
+    QString message;
 };
+
+enum class Fate { Whole, Nothing, Half, Twice };
+
+// What the database holds of one patient's registration.
+Fate fateOf(testing_support::TestDatabase& db, Role role, const QString& id, const QString& code,
+            QString& detail) {
+    const QStringList f =
+        db.rows(QStringLiteral(
+                    "SELECT (SELECT COUNT(*) FROM visits WHERE patient_id='%1'), "
+                    "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien LIKE '(%%) %1'), "
+                    "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien LIKE '(%%) %1' AND kode='%2'), "
+                    "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien='%1'), "
+                    "(SELECT COUNT(*) FROM finger_online_pasien WHERE nama='%1'), "
+                    "(SELECT COUNT(*) FROM finger_online WHERE nama='%1' AND flag='sudah')")
+                    .arg(id, code))
+            .value(0)
+            .split(u'|');
+    const int visits = f.value(0).toInt(), rows = f.value(1).toInt(), rowsOfTicket = f.value(2).toInt(),
+              oldRows = f.value(3).toInt(), copies = f.value(4).toInt(), marks = f.value(5).toInt();
+    detail = QStringLiteral("%1 visits, %2 new queue rows (%3 with the ticket's code), %4 old ticket rows, "
+                            "%5 booking copies, %6 booking marks")
+                 .arg(visits)
+                 .arg(rows)
+                 .arg(rowsOfTicket)
+                 .arg(oldRows)
+                 .arg(copies)
+                 .arg(marks);
+    if (role == Role::HandOver) {
+        if (visits > 1 || rows > 4)
+            return Fate::Twice;
+        if (visits == 1 && rows == 4 && rowsOfTicket == 4 && oldRows == 0)
+            return Fate::Whole;
+        if (visits == 0 && rows == 0 && oldRows == 4)
+            return Fate::Nothing;
+        return Fate::Half;
+    }
+    if (visits > 1 || rows > 4 || copies > 1)
+        return Fate::Twice;
+    if (visits == 1 && rows == 4 && copies == 1 && marks == 1)
+        return Fate::Whole;
+    if (visits == 0 && rows == 0 && copies == 0 && marks == 0)
+        return Fate::Nothing;
+    return Fate::Half;
+}
 
 int runOutage(const Options& o) {
     testing_support::RestartableServer server;
@@ -170,77 +424,136 @@ int runOutage(const Options& o) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--desk"), QString::number(i), QStringLiteral("--database"), db.name(),
-                  QStringLiteral("--port"), QString::number(address.port), QStringLiteral("--day"), desk.day,
-                  QStringLiteral("--until"), QString::number(desk.until)});
+        QStringList arguments{QStringLiteral("--desk"),     QString::number(i),
+                              QStringLiteral("--database"), db.name(),
+                              QStringLiteral("--port"),     QString::number(address.port),
+                              QStringLiteral("--day"),      desk.day,
+                              QStringLiteral("--until"),    QString::number(desk.until)};
+        if (o.oldLink)
+            arguments << QStringLiteral("--old-link") << QStringLiteral("1");
+        p->start(QCoreApplication::applicationFilePath(), arguments);
         desks.push_back(std::move(p));
     }
 
     QThread::msleep(ulong(o.killAfter) * 1000);
-    const qint64 killedAt = now();
-    server.kill();
+    const qint64 faultAt = now();
+    o.freeze ? server.freeze() : server.kill();
     QThread::msleep(ulong(o.down) * 1000);
-    server.start();
+    o.freeze ? server.thaw() : server.start();
     const qint64 upAt = now();
-    std::printf("server killed at %.1f s, answering again at %.1f s\n", (killedAt - start) / 1000.0,
-                (upAt - start) / 1000.0);
+    std::printf("server %s at %.1f s, answering again at %.1f s\n", o.freeze ? "frozen" : "killed",
+                (faultAt - start) / 1000.0, (upAt - start) / 1000.0);
 
     std::map<int, std::vector<Attempt>> attempts;
     for (int i = 0; i < o.desks; ++i) {
         QProcess& p = *desks[size_t(i)];
-        p.waitForFinished(int(o.seconds + 120) * 1000);
+        p.waitForFinished(int(o.seconds + 300) * 1000);
         for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 5 && f[0] == "A")
-                attempts[i].push_back({f[2].toLongLong(), f[3].toLongLong(), f[4].toInt()});
+            if (f.size() >= 7 && f[0] == "A")
+                attempts[i].push_back({QString::fromUtf8(f[1]), f[2].toInt(), f[3].toLongLong(),
+                                       f[4].toLongLong(), QString::fromUtf8(f[5]),
+                                       QString::fromUtf8(line.mid(line.indexOf(f[6])))});
         }
     }
 
     // The count reads on a fresh session of its own.
     db.admin().disconnect();
-    int attempted = 0, succeeded = 0, failed = 0, halfWritten = 0, errorsShown = 0, workingAgain = 0;
-    QStringList halfExamples;
+    int patients = 0, tries = 0, whole = 0, failed = 0, half = 0, savedToldFailed = 0, twice = 0,
+        notSavedToldSaved = 0, leftUnknown = 0, calls = 0, callsAfter = 0, savesAfter = 0, workingAgain = 0;
+    QStringList examples;
+    std::printf("%-5s %-9s %10s %8s %8s  %s\n", "desk", "role", "blocked", "actions", "after",
+                "message shown");
     for (int i = 0; i < o.desks; ++i) {
-        bool again = false;
-        for (size_t n = 0; n < attempts[i].size(); ++n) {
-            const Attempt& a = attempts[i][n];
-            const QString id = patientId(i, int(n));
-            ++attempted;
-            errorsShown += a.errors > 0 ? 1 : 0;
-            const bool visit =
-                db.scalar(QStringLiteral("SELECT COUNT(*) FROM visits WHERE patient_id='%1'").arg(id))
-                    .toInt() > 0;
-            const QStringList left =
-                db.rows(
-                      QStringLiteral("SELECT (SELECT COUNT(*) FROM finger_unit WHERE NamaPasien LIKE '%%1'), "
-                                     "(SELECT COUNT(*) FROM finger_online_pasien WHERE nama LIKE '%%1'), "
-                                     "(SELECT COUNT(*) FROM finger_online WHERE nama='%1' AND flag<>'Belum')")
-                          .arg(id))
-                    .value(0)
-                    .split(u'|');
-            const bool traces =
-                left != QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-            if (visit) {
-                ++succeeded;
-                again = again || a.started >= upAt;
-            } else {
+        const Role role = roleOf(i);
+        qint64 blocked = 0;
+        int after = 0;
+        QString message = QStringLiteral("-");
+        // The last word the desk had about each patient.
+        std::map<QString, QString> lastTold;
+        std::vector<QString> order;
+        for (const Attempt& a : attempts[i]) {
+            if (a.ended >= faultAt && a.started <= upAt + 60000) {
+                blocked = std::max(blocked, a.ended - a.started);
+                if (message == QStringLiteral("-") && a.message != QStringLiteral("-"))
+                    message = a.message;
+            }
+            // Working: saved, called, or told that another counter took the ticket first.
+            const bool ok = a.told == QStringLiteral("saved") || a.told == QStringLiteral("called") ||
+                            a.told == QStringLiteral("taken");
+            if (ok && a.started >= upAt)
+                ++after;
+            if (role == Role::Calling) {
+                calls += a.told == QStringLiteral("called") ? 1 : 0;
+                continue;
+            }
+            ++tries;
+            if (!lastTold.count(a.what))
+                order.push_back(a.what);
+            lastTold[a.what] = a.told;
+        }
+        if (role == Role::Calling)
+            callsAfter += after;
+        else
+            savesAfter += after;
+        workingAgain += after > 0 ? 1 : 0;
+        std::printf("%-5d %-9s %8.1f s %8zu %8d  %s\n", i, roleName(role), blocked / 1000.0,
+                    attempts[i].size(), after, qPrintable(message));
+        for (const QString& id : order) {
+            ++patients;
+            const int n = id.mid(id.indexOf(u'N') + 1).toInt();
+            QString detail;
+            const Fate fate =
+                fateOf(db, role, id, role == Role::HandOver ? ticketCode(i, n) : QString(), detail);
+            const QString& word = lastTold[id];
+            const bool toldSaved = word == QStringLiteral("saved");
+            leftUnknown += word == QStringLiteral("unknown") ? 1 : 0;
+            switch (fate) {
+            case Fate::Whole:
+                ++whole;
+                if (!toldSaved) {
+                    ++savedToldFailed;
+                    examples << QStringLiteral("saved, told %1: %2 (%3)").arg(word, id, detail);
+                }
+                break;
+            case Fate::Nothing:
                 ++failed;
-                if (traces && ++halfWritten <= 5)
-                    halfExamples << QStringLiteral("%1 (%2 queue rows, %3 booking copies, %4 booking marks)")
-                                        .arg(id, left.value(0), left.value(1), left.value(2));
+                if (toldSaved) {
+                    ++notSavedToldSaved;
+                    examples << QStringLiteral("not saved, told saved: %1 (%2)").arg(id, detail);
+                }
+                break;
+            case Fate::Half:
+                ++half;
+                examples << QStringLiteral("half-written: %1 (%2)").arg(id, detail);
+                break;
+            case Fate::Twice:
+                ++twice;
+                examples << QStringLiteral("registered twice: %1 (%2)").arg(id, detail);
+                break;
             }
         }
-        workingAgain += again ? 1 : 0;
     }
-    std::printf("desks                          %d\n", o.desks);
-    std::printf("registrations attempted        %d\n", attempted);
-    std::printf("registrations succeeded        %d\n", succeeded);
-    std::printf("registrations failed           %d (an error shown for %d attempts)\n", failed, errorsShown);
-    std::printf("registrations half-written     %d\n", halfWritten);
-    for (const QString& example : halfExamples)
-        std::printf("    no visit: %s\n", qPrintable(example));
-    std::printf("desks working after restart    %d of %d\n", workingAgain, o.desks);
+    std::printf("desks                                 %d (%d inbox, %d hand-over, %d calling)\n", o.desks,
+                int(std::count_if(attempts.begin(), attempts.end(),
+                                  [](const auto& a) { return roleOf(a.first) == Role::Inbox; })),
+                int(std::count_if(attempts.begin(), attempts.end(),
+                                  [](const auto& a) { return roleOf(a.first) == Role::HandOver; })),
+                int(std::count_if(attempts.begin(), attempts.end(),
+                                  [](const auto& a) { return roleOf(a.first) == Role::Calling; })));
+    std::printf("patients registered or tried          %d (%d presses of Simpan)\n", patients, tries);
+    std::printf("whole                                 %d\n", whole);
+    std::printf("failed (nothing written)              %d\n", failed);
+    std::printf("half-written                          %d\n", half);
+    std::printf("saved but reported failed             %d\n", savedToldFailed);
+    std::printf("registered twice                      %d\n", twice);
+    std::printf("not saved but reported saved          %d\n", notSavedToldSaved);
+    std::printf("left unknown at the end               %d\n", leftUnknown);
+    std::printf("calls made                            %d\n", calls);
+    std::printf("after the server answered again       %d saves, %d calls\n", savesAfter, callsAfter);
+    std::printf("desks working after it                %d of %d\n", workingAgain, o.desks);
+    for (qsizetype k = 0; k < examples.size() && k < 8; ++k)
+        std::printf("    %s\n", qPrintable(examples[k]));
     return 0;
 }
 
@@ -267,6 +580,10 @@ Options parse(const QStringList& args) {
             o.day = value;
         else if (key == QStringLiteral("--until"))
             o.until = value.toLongLong();
+        else if (key == QStringLiteral("--fault"))
+            o.freeze = value == QStringLiteral("freeze");
+        else if (key == QStringLiteral("--old-link"))
+            o.oldLink = value != QStringLiteral("0");
     }
     return o;
 }
@@ -280,7 +597,7 @@ int main(int argc, char** argv) {
     const Options o = parse(arguments);
     if (o.desks < 1 || o.killAfter < 0 || o.down < 0 || o.seconds <= o.killAfter + o.down) {
         std::fprintf(stderr, "usage: fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D] "
-                             "(S > K + D)\n");
+                             "[--fault kill|freeze] [--old-link 1] (S > K + D)\n");
         return 2;
     }
     try {

@@ -59,7 +59,8 @@ class NumberingLock {
 public:
     // Waits up to timeoutSeconds for the lock; throws platform::DatabaseError
     // when another desk keeps it longer or the server refuses.
-    NumberingLock(platform::Connection& connection, const QString& date, int timeoutSeconds = 10);
+    NumberingLock(platform::Connection& connection, const QString& date,
+                  int timeoutSeconds = platform::kNamedLockWaitSeconds);
     NumberingLock(const NumberingLock&) = delete;
     NumberingLock& operator=(const NumberingLock&) = delete;
 

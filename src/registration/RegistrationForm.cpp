@@ -427,22 +427,37 @@ void RegistrationForm::SpeedButton1Click() {
     closeForm();
 }
 
+// A failed save leaves the form open with what the desk typed, so that
+// nothing is lost and a retry needs no retyping.
 void RegistrationForm::saveChecked() {
-    runChainReported();
+    if (!runChainReported()) {
+        rememberChoices();
+        return;
+    }
     closeWith(platform::mrOk);
-    rememberChoices();
+    afterSave(QStringLiteral("mengingat pilihan petugas"), [this] { rememberChoices(); });
     closeWith(platform::mrOk);
+    reportAfterSave();
 }
 
 bool RegistrationForm::runChainReported() {
+    // The form's own message first, where it has one; then the error itself.
+    const auto failed = [this](const QString& error) {
+        if (m_profile.failure == RegistrationProfile::Failure::Message)
+            dialogs().showMessage(m_profile.failureMessage);
+        dialogs().reportError(error);
+    };
     try {
         btn_antrianClick();
         return true;
     } catch (const RegistrationRefused& refused) {
         dialogs().showMessage(refused.text());
-    } catch (const std::exception&) {
-        if (m_profile.failure == RegistrationProfile::Failure::Message)
-            dialogs().showMessage(m_profile.failureMessage);
+    } catch (const RegistrationUnconfirmed& unknown) {
+        dialogs().message(unknown.text(), platform::MsgKind::Warning, platform::Ok);
+    } catch (const platform::AppError& error) {
+        failed(error.text());
+    } catch (const std::exception& error) {
+        failed(QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -465,17 +480,20 @@ void RegistrationForm::btn_antrianClick() {
         dialogs().showMessage(ageMessage);
 
     const SaveOutcome saved = saveInOneTransaction(form, numbered, true);
+    // Written: what follows may fail without making the save a failure.
     if (saved.rowsWritten)
-        queueRowsCommitted();
-    visitWritten(form, *saved.visit);
+        afterSave(QStringLiteral("memperbarui daftar antrian"), [this] { queueRowsCommitted(); });
+    afterSave(QStringLiteral("salinan kunjungan"), [&] { visitWritten(form, *saved.visit); });
 
     // The caller screen's re-coding was part of the save; its lists show the result.
     if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->btn_refreshClick();
+        afterSave(QStringLiteral("memperbarui daftar antrian"),
+                  [this] { app().FLayarClient->btn_refreshClick(); });
 }
 
-RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
-                                                                     bool writeVisit) {
+RegistrationForm::SaveOutcome RegistrationForm::saveUnderLocks(const VisitForm& form, bool numbered,
+                                                               bool writeVisit,
+                                                               std::optional<SaveOutcome>& beforeCommit) {
     platform::Connection& connection = app().connection();
     SaveOutcome outcome;
     // Always the numbering lock before the arrival-order lock, so that two
@@ -498,6 +516,7 @@ RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const Visit
     if (writeVisit)
         outcome.visit = writes.writeInTransaction(form, visit, arrival);
     completeSaveInTransaction(outcome.rowsWritten);
+    beforeCommit = outcome;
     transaction.commit();
     return outcome;
 }

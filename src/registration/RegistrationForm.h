@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <optional>
 
 namespace registration {
@@ -20,6 +21,14 @@ namespace registration {
 // A registration refused before anything was written (no clinic number, the
 // numbering busy at another desk); every form shows its text.
 class RegistrationRefused : public platform::AppError {
+public:
+    using AppError::AppError;
+};
+
+// The link went while the answer to a save's COMMIT was on its way, and the
+// server has not answered since: whether the save was written is not known
+// yet. The next save of the form looks it up first.
+class RegistrationUnconfirmed : public platform::AppError {
 public:
     using AppError::AppError;
 };
@@ -44,9 +53,9 @@ struct RegistrationProfile {
     QueueRowOptions rows;
     // A laboratory visit of an insured patient shows "2" before the visit is written.
     bool marksInsuredLaboratory = false;
-    // Where a failing step of the chain goes: nowhere (the default error
-    // report), swallowed, or a fixed message.
-    enum class Failure { Uncaught, Silent, Message } failure = Failure::Uncaught;
+    // How a failed save is told: the error in the error report, after a
+    // fixed message where the form has one. Either way the form stays open.
+    enum class Failure { ErrorReport, Message } failure = Failure::ErrorReport;
     QString failureMessage;
     // The caller screen's re-coding runs after a successful chain.
     bool handsBackToCallerScreen = false;
@@ -137,6 +146,14 @@ protected:
     // Writes the ten remembered choices.
     void rememberChoices();
 
+    // ---- after the commit (RegistrationForm_outcome.cpp) ----
+    // Runs a step that follows a committed save: its failure is kept and
+    // named by reportAfterSave() instead of making the save look failed.
+    void afterSave(const QString& what, const std::function<void()>& step);
+    // Tells the desk that the save was written and which steps did not
+    // follow; says nothing when all followed.
+    void reportAfterSave();
+
     // What one save wrote.
     struct SaveOutcome {
         bool rowsWritten = false;          // the four queue rows and the booking marks
@@ -149,6 +166,9 @@ protected:
     // transaction begins; all end before this returns, so whatever the caller
     // shows next keeps no other desk waiting. A failure throws and leaves
     // nothing of the save written.
+    // When the link goes during the COMMIT, the save is looked up on a new
+    // session: written, it counts as saved; not written, it fails; with no
+    // answer, RegistrationUnconfirmed, and the next save looks it up first.
     SaveOutcome saveInOneTransaction(const VisitForm& form, bool numbered, bool writeVisit);
     // Runs inside the save's transaction before any queue row: the inbox
     // writes its copy of the booking here.
@@ -197,6 +217,27 @@ private:
     // other forms show the new rows.
     void queueRowsCommitted();
     void chooseName(QComboBox* list, QLineEdit* id, int which);
+    SaveOutcome saveUnderLocks(const VisitForm& form, bool numbered, bool writeVisit,
+                               std::optional<SaveOutcome>& beforeCommit);
+
+    // ---- a save whose COMMIT answer was lost (RegistrationForm_outcome.cpp) ----
+    struct UnconfirmedSave {
+        SaveOutcome outcome;
+        QString patientId;
+        QString name;
+        QString visitDate;
+        QueueNumberLabels numbers;
+    };
+    // Looks the unconfirmed save up; nothing when the server does not answer.
+    std::optional<bool> lookUpUnconfirmed();
+    // The save of the lost COMMIT looked up right away.
+    SaveOutcome confirmLostCommit(const platform::DatabaseError& lost);
+    // Before a new save: the earlier unconfirmed one looked up. Returns its
+    // outcome when it was this same registration and is written.
+    std::optional<SaveOutcome> settleUnconfirmed();
+    std::optional<UnconfirmedSave> m_unconfirmed;
+    // What did not follow the last committed save: step and error.
+    QStringList m_notFollowed;
 
     RegistrationProfile m_profile;
 

@@ -77,7 +77,7 @@ public:
     UnattendedVisitResult write(const UnattendedVisitInput& input, const VisitLabels& labels) const;
 
     // Seconds to wait for another desk's arrival-order lock of the day.
-    int lockTimeoutSeconds = 10;
+    int lockTimeoutSeconds = platform::kNamedLockWaitSeconds;
 
 private:
     UnattendedVisitResult writeRows(const UnattendedVisitInput& input, const VisitLabels& labels) const;

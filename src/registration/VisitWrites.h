@@ -161,7 +161,7 @@ public:
                                     const QString& arrival) const;
 
     // Seconds write() waits for another desk's arrival-order lock.
-    int lockTimeoutSeconds = 10;
+    int lockTimeoutSeconds = platform::kNamedLockWaitSeconds;
 
 private:
     platform::Connection& m_connection;

@@ -21,7 +21,7 @@ registration::RegistrationProfile inboxProfile(const core::EditionTraits& traits
         p.rows.bookingStatus.clear();
     if (traits.inboxTracesHistory)
         p.historyTraceFile = QStringLiteral("histories.txt");
-    p.failure = registration::RegistrationProfile::Failure::Uncaught;
+    p.failure = registration::RegistrationProfile::Failure::ErrorReport;
     return p;
 }
 
@@ -37,27 +37,30 @@ void Tfrm_RegInbox::SpeedButton1Click() {
         app().FormHasilCari->BitBtn1Click();
 }
 
-// A failing step is left to the default error report: the booking list then
-// hears nothing and the choices stay as they were. The booking copy is part
-// of the save's transaction, so a refused or failed save leaves none.
+// A failing save is left to the default error report: the booking list then
+// hears nothing, the choices stay as they were and the form stays open. The
+// booking copy is part of the save's transaction, so a refused or failed save
+// leaves none. Once the save is written, the booking list's steps and the
+// choices follow; one that fails is named, and the save still counts.
 void Tfrm_RegInbox::saveChecked() {
     TFrm_daftar_pasien* bookings = app().Frm_daftar_pasien;
     btn_antrianClick();
-    if (bookings) {
-        bookings->lbl_notification = QStringLiteral("1");
-        bookings->lbl_loket = numbers.lbl_NoUrutLoket;
-        bookings->lbl_poli = numbers.lbl_NoUrut;
-        bookings->lbl_tgl_kunjungan = tgl_kunjunganinbox->date().toString(QStringLiteral("dd-MM-yyyy"));
-        bookings->lbl_namapoli = cb_namapoliinbox->currentText();
-        bookings->lbl_namapasien = edt_namapasieninbox->text();
-        bookings->KirimSMS1Click();
-    }
+    if (bookings)
+        afterSave(QStringLiteral("kirim SMS"), [this, bookings] {
+            bookings->lbl_notification = QStringLiteral("1");
+            bookings->lbl_loket = numbers.lbl_NoUrutLoket;
+            bookings->lbl_poli = numbers.lbl_NoUrut;
+            bookings->lbl_tgl_kunjungan = tgl_kunjunganinbox->date().toString(QStringLiteral("dd-MM-yyyy"));
+            bookings->lbl_namapoli = cb_namapoliinbox->currentText();
+            bookings->lbl_namapasien = edt_namapasieninbox->text();
+            bookings->KirimSMS1Click();
+        });
     closeWith(platform::mrOk);
-    rememberChoices();
+    afterSave(QStringLiteral("mengingat pilihan petugas"), [this] { rememberChoices(); });
+    reportAfterSave();
 }
 
-// Once the copy is written the form closes when saving returns, whatever the
-// later steps do; a copy that fails keeps the form open.
+// The form closes only once the whole save is written (saveChecked).
 void Tfrm_RegInbox::writeBookingCopyInSave() {
     TFrm_daftar_pasien* bookings = app().Frm_daftar_pasien;
     registration::BookingCopy copy;
@@ -74,7 +77,6 @@ void Tfrm_RegInbox::writeBookingCopyInSave() {
                           : insured()                           ? QStringLiteral("test4.sql")
                                                                 : QStringLiteral("test3.sql");
     registration::writeBookingCopy(app().connection(), copy, trace);
-    closeWith(platform::mrOk);
 }
 
 registration::MjknInboxFields Tfrm_RegInbox::mobileFields() const {

@@ -15,7 +15,7 @@ registration::RegistrationProfile antrianProfile(const core::EditionTraits& trai
         p.rows.deskRowTraceFile = QStringLiteral("pendaftaran button3.txt");
     p.marksInsuredLaboratory = true;
     p.failure = traits.queueFormReportsFailedSave ? registration::RegistrationProfile::Failure::Message
-                                                  : registration::RegistrationProfile::Failure::Silent;
+                                                  : registration::RegistrationProfile::Failure::ErrorReport;
     p.failureMessage = QStringLiteral("errorrrr simpan onsite ulang");
     p.handsBackToCallerScreen = true;
     return p;

@@ -19,7 +19,7 @@ registration::RegistrationProfile simpusProfile(const core::EditionTraits& trait
     p.mapsInsurerClinic = true;
     p.rows.namePrefix = QStringLiteral("(Online) ");
     p.marksInsuredLaboratory = true;
-    p.failure = registration::RegistrationProfile::Failure::Silent;
+    p.failure = registration::RegistrationProfile::Failure::ErrorReport;
     p.registersVisitOnly = traits.simpusFormVisitOnly;
     // Machine edition: the insurer's clinic is mapped by the queue clinic id after the opening.
     if (traits.machineRegistrationForms) {

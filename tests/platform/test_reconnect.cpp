@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using platform::Connection;
 using platform::DatabaseError;
 using platform::Query;
@@ -130,6 +136,55 @@ TEST_F(LostSession, NamedLockOfTheLostSessionIsGoneAndItsReleaseTouchesNothing) 
         EXPECT_EQ(desk.statementCount(), statements);
     }
     EXPECT_EQ(failureOf(QStringLiteral("select 1")), 0u);
+}
+
+// A server that stops answering without closing the link: the statement that
+// meets it fails with the lost-link error while the server is still frozen,
+// and the next statement after the server goes on runs on a new session.
+TEST_F(LostSession, FrozenServerFailsTheStatementAfterTheLinkTimeOutAndTheNextOneReconnects) {
+    desk.linkTimeoutSeconds = 2; // the program's own is longer; the rule is the same
+    desk.execute(QStringLiteral("select 1"));
+    const int oldSession = desk.session();
+
+    // Should the statement never give up, a watchdog lets the server go on so
+    // that the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    std::atomic<bool> thawedByWatchdog{false};
+    server.freeze();
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(120), [&] { return returned; })) {
+            thawedByWatchdog = true;
+            server.thaw();
+        }
+    });
+    const unsigned lost = failureOf(QStringLiteral("select count(*) from units"));
+    {
+        std::lock_guard lock(m);
+        returned = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(thawedByWatchdog) << "the statement waited for the frozen server to go on";
+    EXPECT_TRUE(platform::isConnectionLoss(lost)) << lost << " " << lastError.toStdString();
+    EXPECT_TRUE(lastError.startsWith(QStringLiteral("SQL Error: ")));
+    EXPECT_FALSE(desk.connected());
+
+    if (!thawedByWatchdog)
+        server.thaw();
+    EXPECT_EQ(failureOf(QStringLiteral("select 1")), 0u) << lastError.toStdString();
+    EXPECT_EQ(desk.session(), oldSession + 1);
+}
+
+// Every session waits for another session's row no longer than the row-lock
+// wait, which is shorter than the named-lock wait.
+TEST_F(LostSession, SessionGivesUpALockedRowBeforeANamedLockWaitEnds) {
+    const platform::ResultSet session =
+        desk.execute(QStringLiteral("select @@session.innodb_lock_wait_timeout as wait"));
+    EXPECT_EQ(session.firstValue(QStringLiteral("wait")).toInt(), platform::kRowLockWaitSeconds);
+    EXPECT_LT(platform::kRowLockWaitSeconds, platform::kNamedLockWaitSeconds);
 }
 
 } // namespace

@@ -331,7 +331,10 @@ TEST_F(RegistrationFormsTest, Queue2023FormHasNoClinicIdCheck) {
     });
     dialogs.showModal(form);
     EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("Silahkan Pilih Poli Tujuan")));
-    EXPECT_EQ(form.modalResult(), platform::mrOk); // the save ran (and failed silently)
+    // The save ran, was refused for want of a clinic number, and said so.
+    EXPECT_EQ(dialogs.texts().size(), 1);
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
 }
 
 // ---------------------------------------------------------------------------
@@ -374,6 +377,7 @@ TEST_F(RegistrationFormsTest, InsuredLaboratoryVisitShowsTwoBeforeTheVisit) {
     }
 }
 
+// A failed save says so and keeps the form open with what the desk typed.
 TEST_F(RegistrationFormsTest, FailedChainIsReportedPerFormAndChoicesAreStillRemembered) {
     struct Case {
         const char* name;
@@ -381,13 +385,15 @@ TEST_F(RegistrationFormsTest, FailedChainIsReportedPerFormAndChoicesAreStillReme
         Which which;
         QStringList messages;
     };
+    const QString refused = QStringLiteral("SQL Error: visit refused");
     const Case cases[] = {
         {"queueFormBase",
          Deliverable::TandroReg_u3_2024,
          Which::Antrian,
-         {QStringLiteral("errorrrr simpan onsite ulang")}},
-        {"queueForm2023", Deliverable::TandroReg_2023, Which::Antrian, {}},
-        {"simpus", Deliverable::TandroReg_u3_2024, Which::Simpus, {}},
+         {QStringLiteral("errorrrr simpan onsite ulang"), refused}},
+        {"queueForm2023", Deliverable::TandroReg_2023, Which::Antrian, {refused}},
+        {"simpus", Deliverable::TandroReg_u3_2024, Which::Simpus, {refused}},
+        {"simpusCloud", Deliverable::Tandro, Which::Simpus, {refused}},
     };
     db.exec(QStringLiteral("CREATE TRIGGER no_visit BEFORE INSERT ON visits FOR EACH ROW "
                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'visit refused'"));
@@ -403,7 +409,10 @@ TEST_F(RegistrationFormsTest, FailedChainIsReportedPerFormAndChoicesAreStillReme
         });
         dialogs.showModal(form);
         EXPECT_EQ(dialogs.texts(), c.messages);
-        EXPECT_EQ(form.modalResult(), platform::mrOk);
+        EXPECT_NE(form.modalResult(), platform::mrOk);
+        EXPECT_EQ(form.edt_namapasieninbox->text(), QStringLiteral("Budi"));
+        EXPECT_EQ(form.cb_namapoliinbox->currentText(), QStringLiteral("POLI UMUM"));
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
         EXPECT_EQ(app->settings().read(QStringLiteral("Regristasi"), QStringLiteral("petugas")),
                   QStringLiteral("Sri Wahyuni"));
     }
@@ -420,7 +429,9 @@ TEST_F(RegistrationFormsTest, InboxLeavesAFailedChainToTheErrorReport) {
     EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
     EXPECT_EQ(count(QStringLiteral("finger_online_pasien")), QStringLiteral("0"));
     EXPECT_TRUE(app->Frm_daftar_pasien->lbl_loket.isEmpty());
-    EXPECT_EQ(form.modalResult(), platform::mrOk);
+    // Nothing was saved: the form stays open with what the desk typed.
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+    EXPECT_EQ(form.edt_namapasieninbox->text(), QStringLiteral("Budi"));
 }
 
 // ---------------------------------------------------------------------------

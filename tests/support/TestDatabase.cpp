@@ -193,6 +193,7 @@ RestartableServer::RestartableServer() {
 
 RestartableServer::~RestartableServer() {
     try {
+        thaw(); // a frozen server would never shut down
         stop();
     } catch (...) {
     }
@@ -218,14 +219,27 @@ void RestartableServer::run(const QStringList& arguments) {
 }
 
 void RestartableServer::kill() {
+    const pid_t pid = signal(SIGKILL);
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(20);
+}
+
+pid_t RestartableServer::signal(int number) {
     QFile pidFile(m_dataDir + QStringLiteral("/mysqld.pid"));
     if (!pidFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("the test server has no pid file");
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
-        throw std::runtime_error("cannot kill the test server");
-    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
-        QThread::msleep(20);
+    if (pid <= 0 || ::kill(pid, number) != 0)
+        throw std::runtime_error("cannot signal the test server");
+    return pid;
+}
+
+void RestartableServer::freeze() {
+    signal(SIGSTOP);
+}
+
+void RestartableServer::thaw() {
+    signal(SIGCONT);
 }
 
 void RestartableServer::stop() {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 namespace testing_support {
 
@@ -36,8 +37,14 @@ public:
     void stop();
     // Starts it again on the same port with the same data.
     void start();
+    // Stops the server process without closing its links (SIGSTOP), as a
+    // server that hangs does; thaw() lets it go on (SIGCONT).
+    void freeze();
+    void thaw();
 
 private:
+    // Sends the signal to the server process and returns its id.
+    pid_t signal(int number);
     void run(const QStringList& arguments);
 
     ServerAddress m_address;

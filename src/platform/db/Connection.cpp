@@ -3,14 +3,25 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 namespace platform {
 
 namespace {
 
 // Session settings that let the shared statements run on any server: they use
-// double-quoted strings, empty texts in number columns and zero dates.
-const char* const kSessionSetup = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+// double-quoted strings, empty texts in number columns and zero dates. A
+// statement stuck behind another session's row gives up after the row-lock wait.
+const QByteArray kSessionSetup = QByteArrayLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', "
+                                                   "innodb_lock_wait_timeout=") +
+                                 QByteArray::number(kRowLockWaitSeconds);
+
+// What the clerk reads when a statement gave up waiting for a locked row.
+QString rowLockText(const QString& serverText) {
+    return serverText + QStringLiteral("\r\nData sedang dikunci proses lain lebih dari %1 detik; "
+                                       "perintah dibatalkan, silahkan ulangi")
+                            .arg(kRowLockWaitSeconds);
+}
 
 QString serverError(st_mysql* handle) {
     return QStringLiteral("SQL Error: ") + QString::fromUtf8(mysql_error(handle));
@@ -87,8 +98,13 @@ void Connection::connect() {
     if (!handle)
         throw DatabaseError(QStringLiteral("SQL Error: out of memory"));
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    unsigned int timeout = 10;
-    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // A server that stops answering (frozen, or the link gone without a
+    // close) fails the statement after a bounded wait, as a lost link.
+    const unsigned int connectTimeout = kConnectTimeoutSeconds;
+    const unsigned int linkTimeout = static_cast<unsigned>(linkTimeoutSeconds);
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &linkTimeout);
+    mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &linkTimeout);
     const QByteArray host = hostName.toUtf8();
     const QByteArray usr = user.toUtf8();
     const QByteArray pwd = password.toUtf8();
@@ -103,7 +119,7 @@ void Connection::connect() {
             ++m_unreachable;
         throw DatabaseError(text, code);
     }
-    if (mysql_query(handle, kSessionSetup) != 0) {
+    if (mysql_query(handle, kSessionSetup.constData()) != 0) {
         const QString text = serverError(handle);
         mysql_close(handle);
         throw DatabaseError(text);
@@ -141,6 +157,8 @@ void Connection::fail() {
     const unsigned code = mysql_errno(m_handle);
     if (isConnectionLoss(code))
         dropLostSession(text, code);
+    if (code == ER_LOCK_WAIT_TIMEOUT)
+        throw DatabaseError(rowLockText(text), code);
     throw DatabaseError(text, code);
 }
 
@@ -233,7 +251,14 @@ void Transaction::commit() {
         finish();
         throw m_connection.lostSessionError();
     }
-    m_connection.execute(QStringLiteral("COMMIT"));
+    try {
+        m_connection.execute(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& error) {
+        // The server may have written the transaction before the link went.
+        if (isConnectionLoss(error.code()))
+            throw CommitUnknown(error.text(), error.code());
+        throw;
+    }
     finish();
 }
 

@@ -13,6 +13,20 @@ struct st_mysql;
 
 namespace platform {
 
+// How long one statement waits for a row another session has locked before
+// it fails (the session's innodb_lock_wait_timeout). Below every named-lock
+// wait, so that a desk stuck behind a row gives its named locks back before
+// the next desk stops waiting for them.
+constexpr int kRowLockWaitSeconds = 5;
+// How long the client waits for the server's answer to one statement, or to
+// take what it sends, before it counts the link as lost (read and write
+// time-outs of the link). Above the longest statement a desk runs, above the
+// longest named-lock wait and above kRowLockWaitSeconds; below what a clerk
+// would take for a crashed program.
+constexpr int kLinkTimeoutSeconds = 20;
+// How long a connect waits for the server.
+constexpr int kConnectTimeoutSeconds = 10;
+
 // Rows of one result, every value kept as the text the server sent.
 struct ResultSet {
     QStringList columns;
@@ -38,6 +52,8 @@ public:
     QString password;
     QString database;
     int port = 0;
+    // Read and write time-out of the link, in seconds (taken at connect).
+    int linkTimeoutSeconds = kLinkTimeoutSeconds;
 
     // Runs before every connect; may change the parameters above.
     std::function<void()> beforeConnect;
@@ -95,6 +111,13 @@ private:
 // The client library's codes for a link to the server that is gone.
 bool isConnectionLoss(unsigned code);
 
+// The link was lost while the server's answer to a COMMIT was on its way:
+// the transaction may or may not have been written.
+class CommitUnknown : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Groups the statements run while it lives into one transaction: committed
 // by commit(), rolled back when it goes out of scope without a commit. When
 // its session is lost, commit() fails and no later statement runs on the
@@ -105,6 +128,7 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // Throws CommitUnknown when the link is lost during the COMMIT itself.
     void commit();
 
 private:

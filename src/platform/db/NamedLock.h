@@ -6,6 +6,12 @@
 
 namespace platform {
 
+// How long a desk waits for a named lock that another desk holds. A session
+// holding one gives up a stuck row sooner, and the link outlasts the wait.
+constexpr int kNamedLockWaitSeconds = 10;
+static_assert(kRowLockWaitSeconds < kNamedLockWaitSeconds);
+static_assert(kNamedLockWaitSeconds < kLinkTimeoutSeconds);
+
 // A server-wide named lock (GET_LOCK) held by this connection's session for
 // the life of the object. The name is made of a purpose, a key and a hash of
 // the current database, cut to the server's 64 characters. Never hold one

@@ -1,0 +1,117 @@
+// What the desk is told about a save: the steps that follow a committed save,
+// and a save whose COMMIT answer the link lost.
+#include "core/App.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include "registration/RegistrationForm.h"
+
+namespace registration {
+
+void RegistrationForm::afterSave(const QString& what, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const platform::AppError& error) {
+        m_notFollowed << what + QStringLiteral(": ") + error.text();
+    } catch (const std::exception& error) {
+        m_notFollowed << what + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    }
+}
+
+void RegistrationForm::reportAfterSave() {
+    if (m_notFollowed.isEmpty())
+        return;
+    const QString text = QStringLiteral("Pendaftaran %1 sudah tersimpan, jangan disimpan ulang.\r\n"
+                                        "Yang tidak berjalan sesudahnya:\r\n")
+                             .arg(edt_namapasieninbox->text()) +
+                         m_notFollowed.join(QStringLiteral("\r\n"));
+    m_notFollowed.clear();
+    dialogs().message(text, platform::MsgKind::Warning, platform::Ok);
+}
+
+RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
+                                                                     bool writeVisit) {
+    m_notFollowed.clear();
+    if (m_unconfirmed)
+        if (const std::optional<SaveOutcome> earlier = settleUnconfirmed())
+            return *earlier;
+    std::optional<SaveOutcome> beforeCommit;
+    try {
+        return saveUnderLocks(form, numbered, writeVisit, beforeCommit);
+    } catch (const platform::CommitUnknown& lost) {
+        // Here the lost session's transaction and locks have ended; what it
+        // wrote is on the server or nowhere.
+        if (!beforeCommit || (!beforeCommit->visit && !beforeCommit->rowsWritten))
+            throw;
+        m_unconfirmed =
+            UnconfirmedSave{*beforeCommit, edt_noindexinbox->text(), edt_namapasieninbox->text(),
+                            tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")), numbers};
+        return confirmLostCommit(lost);
+    }
+}
+
+std::optional<bool> RegistrationForm::lookUpUnconfirmed() {
+    platform::Connection& connection = app().connection();
+    const UnconfirmedSave& save = *m_unconfirmed;
+    // The visit by its id and patient; without a visit, the desk row by day, code and patient.
+    const QString statement =
+        save.outcome.visit
+            ? platform::sqlText(connection,
+                                QStringLiteral("SELECT COUNT(*) AS n FROM visits WHERE id=\"%1\" AND "
+                                               "patient_id=\"%2\""),
+                                {QString::number(save.outcome.visit->visitId), save.patientId})
+            : platform::sqlText(connection,
+                                QStringLiteral("SELECT COUNT(*) AS n FROM finger_unit WHERE TanggalFingger "
+                                               "LIKE \"%1%%\" AND kode=\"%2\" AND NoPasien=\"%3\" AND "
+                                               "unitid=\"Pendaftaran\""),
+                                {save.numbers.lbl_date, save.numbers.lbl_NoUrut, save.patientId});
+    try {
+        return connection.execute(statement).firstValue(QStringLiteral("n")).toInt() > 0;
+    } catch (const platform::AppError&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+QString unconfirmedText(const QString& name) {
+    return QStringLiteral("Koneksi database terputus saat menyimpan pendaftaran %1; belum diketahui apakah "
+                          "sudah tersimpan.\r\nTekan Simpan lagi setelah database menjawab: pendaftaran "
+                          "diperiksa dulu dan tidak disimpan dua kali.")
+        .arg(name);
+}
+
+} // namespace
+
+RegistrationForm::SaveOutcome RegistrationForm::confirmLostCommit(const platform::DatabaseError& lost) {
+    const std::optional<bool> written = lookUpUnconfirmed();
+    if (!written)
+        throw RegistrationUnconfirmed(unconfirmedText(m_unconfirmed->name));
+    const SaveOutcome outcome = m_unconfirmed->outcome;
+    m_unconfirmed.reset();
+    if (!*written)
+        throw platform::DatabaseError(lost.text() + QStringLiteral("\r\nPendaftaran tidak tersimpan."),
+                                      lost.code());
+    return outcome;
+}
+
+std::optional<RegistrationForm::SaveOutcome> RegistrationForm::settleUnconfirmed() {
+    const std::optional<bool> written = lookUpUnconfirmed();
+    if (!written)
+        throw RegistrationUnconfirmed(unconfirmedText(m_unconfirmed->name));
+    const UnconfirmedSave earlier = *m_unconfirmed;
+    m_unconfirmed.reset();
+    if (!*written)
+        return std::nullopt;
+    const bool same = earlier.patientId == edt_noindexinbox->text() &&
+                      earlier.visitDate == tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd"));
+    dialogs().showMessage(
+        QStringLiteral("Pendaftaran %1 sudah tersimpan sebelum koneksi terputus%2.")
+            .arg(earlier.name, same ? QStringLiteral(", tidak disimpan ulang") : QString()));
+    if (!same)
+        return std::nullopt;
+    // The steps after the save go on with the numbers of the written rows.
+    numbers = earlier.numbers;
+    return earlier.outcome;
+}
+
+} // namespace registration
