@@ -230,6 +230,12 @@ QString CallStatements::uSkipPharmacyRow() const {
                  {m_v.date, m_v.code});
 }
 
+QString CallStatements::qLockTicketRows() const {
+    return lower(QStringLiteral("select id from finger_unit where kode=\"%1\" and "
+                                "substring(TanggalFingger,1,10)=\"%2\" for update"),
+                 {m_v.code, m_v.date});
+}
+
 QString CallStatements::qLockTicket(CallBranch branch) const {
     switch (branch) {
     case CallBranch::Pharmacy:

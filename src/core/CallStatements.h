@@ -65,6 +65,11 @@ public:
     QString qLogCount() const;              // Q-log-count
     QString uSkipClinic(bool start) const;  // the skip's clinic-row update
     QString uSkipPharmacyRow() const;       // the skip's pharmacy-row update, whatever its status
+    // Locks, until the call's transaction ends, every queue row of the
+    // ticket's code on the day (all service points of the ticket), through
+    // one index in one order: whatever kind of counter calls or skips a
+    // ticket takes its rows this way first, so none waits for another's.
+    QString qLockTicketRows() const;
     // Reads and locks, until the call's transaction ends, the rows of this
     // desk that the branch's call marks (U-clinic, U-pharmacy or U-cashier),
     // with the status that call sets, as "status".

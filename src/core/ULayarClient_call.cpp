@@ -83,9 +83,13 @@ private:
 };
 
 // Runs the statements of one call or skip as one unit: the display program
-// sees the whole call or none of it.
+// sees the whole call or none of it. The ticket's row lock, taken first,
+// keeps desks apart; reading the rows a call copies without further locks
+// (and without gap locks) keeps a call at one counter from waiting, while it
+// holds its rows, on the rows another kind of counter holds.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     PendingFields fields(s);
+    s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     platform::Transaction tx(s.app().connection());
     steps();
     tx.commit();
@@ -108,6 +112,7 @@ struct ServedElsewhere {
 ServedElsewhere lockTicket(TFLayarClient& s, const CallStatements& st, core::CallBranch branch,
                            bool listedWaiting) {
     ServedElsewhere found;
+    run(s.ZQuery3, st.qLockTicketRows());
     s.ZQuery3->setSql(st.qLockTicket(branch));
     s.ZQuery3->open();
     if (!listedWaiting)
