@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the concurrent-call stress against a throwaway MariaDB:
-#   scripts/stress.sh [clinic counters] [calls per counter]
+#   scripts/stress.sh [desks per group] [presses per desk] [pause before a press, ms]
 # The server and the counters keep their temporary files in a folder of
 # their own, away from whatever else cleans the shared /tmp.
 set -euo pipefail

@@ -230,11 +230,36 @@ QString CallStatements::uSkipPharmacyRow() const {
                  {m_v.date, m_v.code});
 }
 
-QString CallStatements::qLockTicket() const {
+QString CallStatements::qLockTicketRows() const {
+    return lower(QStringLiteral("select id from finger_unit where kode=\"%1\" and "
+                                "substring(TanggalFingger,1,10)=\"%2\" for update"),
+                 {m_v.code, m_v.date});
+}
+
+QString CallStatements::qLockTicket(CallBranch branch) const {
+    switch (branch) {
+    case CallBranch::Pharmacy:
+    case CallBranch::Cashier:
+        return lower(QStringLiteral("select ") +
+                         (branch == CallBranch::Pharmacy ? QStringLiteral("obat") : QStringLiteral("kasir")) +
+                         QStringLiteral(" as status from finger_unit where UnitID = \"%1\" and "
+                                        "substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and "
+                                        "nourut=\"%4\" for update"),
+                     {m_v.unit, m_v.date, m_v.code, m_v.no});
+    case CallBranch::Clinic:
+        break;
+    }
     return lower(QStringLiteral("select status from finger_unit where poli_rujukan = \"%1\" and "
                                 "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\" "
                                 "for update"),
                  {m_v.unit, m_v.date, m_v.code, m_v.no});
+}
+
+QString CallStatements::qLastCall() const {
+    return platform::sqlText(m_connection,
+                             QStringLiteral("select id, UnitID from finger_loket where Tanggal=\"%1\" and "
+                                            "unit=\"%2\" and kode=\"%3\" order by id desc limit 1"),
+                             {m_v.date, m_v.unit, m_v.code});
 }
 
 QString n1MarkCalledAtRegistration(const platform::Connection& connection, const QString& clinicCode,

@@ -34,6 +34,10 @@ enum class BoardText {
     PharmacyTight,   // "Obat- <name>"
 };
 
+// Which statements a call runs: the clinic branch (also the registration
+// desks), the pharmacy's or the cashier's.
+enum class CallBranch { Clinic, Pharmacy, Cashier };
+
 // The statements of calling and skipping a ticket, built for one edition
 // with every value escaped. Names follow the statements they build; the
 // state flag `start` is true in the start-up state ("0").
@@ -61,9 +65,17 @@ public:
     QString qLogCount() const;              // Q-log-count
     QString uSkipClinic(bool start) const;  // the skip's clinic-row update
     QString uSkipPharmacyRow() const;       // the skip's pharmacy-row update, whatever its status
-    // Reads and locks, until the call's transaction ends, the rows that the
-    // clinic call marks (the rows U-clinic updates), with their status.
-    QString qLockTicket() const;
+    // Locks, until the call's transaction ends, every queue row of the
+    // ticket's code on the day (all service points of the ticket), through
+    // one index in one order: whatever kind of counter calls or skips a
+    // ticket takes its rows this way first, so none waits for another's.
+    QString qLockTicketRows() const;
+    // Reads and locks, until the call's transaction ends, the rows of this
+    // desk that the branch's call marks (U-clinic, U-pharmacy or U-cashier),
+    // with the status that call sets, as "status".
+    QString qLockTicket(CallBranch branch) const;
+    // The last call record of the ticket at this desk's unit on the day: id, UnitID.
+    QString qLastCall() const;
 
 private:
     QString callInsert(const QString& source, const QString& condition) const;

@@ -285,9 +285,9 @@ void TFLayarClient::buildPopupMenu() {
     KirimOnsite->setVisible(app().traits().hasAttendanceMarks);
     for (QAction* hidden : {CetakTracer1, CetakResepKosong1})
         hidden->setVisible(false);
-    on(Ulang1, &QAction::triggered, [this] { Ulang1Click(); });
-    on(lewat1, &QAction::triggered, [this] { lewat1Click(); });
-    on(idakAda1, &QAction::triggered, [this] { idakAda1Click(); });
+    on(Ulang1, &QAction::triggered, [this] { runPopupItem(&TFLayarClient::Ulang1Click); });
+    on(lewat1, &QAction::triggered, [this] { runPopupItem(&TFLayarClient::lewat1Click); });
+    on(idakAda1, &QAction::triggered, [this] { runPopupItem(&TFLayarClient::idakAda1Click); });
     on(Keluar1, &QAction::triggered, [this] { Button3->click(); });
 }
 

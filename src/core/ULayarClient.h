@@ -174,11 +174,22 @@ public:
     // How the current ticket was chosen: loaded as the next waiting one (the
     // list's first waiting row, the next-ticket step) or picked on a row.
     enum class TicketOrigin { Next, Picked };
-    // Makes a ticket current: its code, number, name and index always come
-    // from one row, so that a call never pairs one patient's code with
-    // another's name or index.
-    void takeTicket(const QString& code, const QString& no, const QString& name, const QString& index,
-                    TicketOrigin origin);
+    // One queue row as a ticket. A command takes it whole when the clerk
+    // starts it and writes only from that copy.
+    struct Ticket {
+        QString code;               // kode
+        QString no;                 // nourut
+        QString name;               // nama
+        QString index;              // patient index number
+        QString clinicCode;         // kode_poli of a registration row
+        QString clinic;             // poli of a cashier row
+        bool listedWaiting = false; // waiting when this screen listed or loaded it
+    };
+    // Makes a ticket current: its code, number (also lbl_nourut), clinic
+    // code (Label8), name and index always come from one row, so that a command never pairs one
+    // patient's code with another's number, name or index.
+    void takeTicket(const Ticket& ticket, TicketOrigin origin);
+    Ticket currentTicket() const;
     TicketOrigin ticketOrigin() const { return m_ticketOrigin; }
     void lewat1Click();
     // ---- staff and display choice (ULayarClient_choice.cpp) ----------------
@@ -290,6 +301,22 @@ private:
     // dialogs, as a click on it does.
     void selectHighlightedRow(platform::DataGrid* grid);
     TicketOrigin m_ticketOrigin = TicketOrigin::Picked;
+    bool m_ticketListedWaiting = false;
+    // A list click copies its row into the screen and the dialogs.
+    void clickTicket(platform::DataGrid* grid, const Ticket& ticket);
+    // The row (and grid) the popup menu was opened on, taken when it opened:
+    // its item acts on it whatever the reload made current meanwhile.
+    struct PopupTicket {
+        Ticket ticket;
+        TicketOrigin origin;
+        platform::DataGrid* grid; // null: opened beside the rows
+    };
+    std::optional<PopupTicket> m_popupTicket;
+    void openPopup(platform::DataGrid* grid, const QPoint& pos);
+    void runPopupItem(void (TFLayarClient::*item)());
+    // A call or skip stopped because another counter served the ticket
+    // first: the previous code comes back and the list is reloaded.
+    void leaveServedTicket(const QString& previous, TicketOrigin origin);
     void buildLayout();
     void buildLists();
     void buildPopupMenu();

@@ -13,26 +13,37 @@ namespace {
 const QString kNoTicket = QStringLiteral("Nomer Antrian Pasien Sudah Habis");
 const QString kCalledElsewhere =
     QStringLiteral("Nomer Antrian %1 Sudah Dipanggil Loket Lain, Silahkan Panggil Nomer Berikutnya");
+const QString kCallAgain = QStringLiteral("Nomer Antrian %1 sudah dipanggil Loket %2, panggil ulang?");
+// A ticket served without a call record (skipped at a desk) names no counter.
+const QString kOtherCounter = QStringLiteral("Lain");
 
 bool isCallState(const QString& awal) {
     return awal == QStringLiteral("0") || awal == QStringLiteral("1");
 }
 
-core::CallValues callValues(const TFLayarClient& s) {
+core::CallValues callValues(const TFLayarClient& s, const TFLayarClient::Ticket& t) {
     core::CallValues v;
-    v.code = s.DisplayNomor->text();
-    v.no = s.EDPilihNo;
+    v.code = t.code;
+    v.no = t.no;
     v.unit = s.Edit4;
     v.counter = s.Edit1->text();
     v.tv = s.edt_tv->text();
     v.date = s.lbl_date;
     v.point = s.ComboBox1->currentText();
-    v.index = s.lbl_NoIndexPasien;
-    v.name = s.lbl_NamaPasien;
+    v.index = t.index;
+    v.name = t.name;
     v.staff = s.cbb1->currentText();
     v.position = s.lbl_jabatan->text();
     v.lastCode = s.lbl_kodelaporan;
     return v;
+}
+
+core::CallBranch branchOf(const QString& kind) {
+    if (kind == core::kPharmacy)
+        return core::CallBranch::Pharmacy;
+    if (kind == core::kCashier)
+        return core::CallBranch::Cashier;
+    return core::CallBranch::Clinic;
 }
 
 void run(platform::Query* q, const QString& statement) {
@@ -72,25 +83,51 @@ private:
 };
 
 // Runs the statements of one call or skip as one unit: the display program
-// sees the whole call or none of it.
+// sees the whole call or none of it. The ticket's row lock, taken first,
+// keeps desks apart; reading the rows a call copies without further locks
+// (and without gap locks) keeps a call at one counter from waiting, while it
+// holds its rows, on the rows another kind of counter holds.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     PendingFields fields(s);
+    s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     platform::Transaction tx(s.app().connection());
     steps();
     tx.commit();
     fields.keep();
 }
 
-// Locks the ticket's queue rows of this desk for the rest of the call and
-// tells whether another counter has called the ticket already.
-bool calledElsewhere(TFLayarClient& s, const CallStatements& st) {
-    s.ZQuery3->setSql(st.qLockTicket());
+// What the ticket's row lock found: the rows were served while this screen
+// still listed them as waiting, by whom (the counter of the last call record)
+// and which call record that was.
+struct ServedElsewhere {
+    bool served = false;
+    QString lastCall; // id of the last call record; empty: none
+    QString counter;  // its counter id
+};
+
+// Takes the row lock of the ticket first, before anything is written, so
+// that desks sharing a list queue up on the ticket instead of deadlocking on
+// the rows the call reads and then marks; tells whether it was served since
+// this screen listed it waiting.
+ServedElsewhere lockTicket(TFLayarClient& s, const CallStatements& st, core::CallBranch branch,
+                           bool listedWaiting) {
+    ServedElsewhere found;
+    run(s.ZQuery3, st.qLockTicketRows());
+    s.ZQuery3->setSql(st.qLockTicket(branch));
     s.ZQuery3->open();
+    if (!listedWaiting)
+        return found;
     for (int row = 0; row < s.ZQuery3->recordCount(); ++row)
         if (s.ZQuery3->value(row, QStringLiteral("status"))
                 .compare(QStringLiteral("sudah"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+            found.served = true;
+    if (found.served) {
+        s.ZQuery3->setSql(st.qLastCall());
+        s.ZQuery3->open();
+        found.lastCall = s.ZQuery3->field(QStringLiteral("id"));
+        found.counter = s.ZQuery3->field(QStringLiteral("UnitID"));
+    }
+    return found;
 }
 
 void clinicCall(TFLayarClient& s, const CallStatements& st, bool start) {
@@ -172,36 +209,67 @@ bool TFLayarClient::startCallOrSkip() {
     return true;
 }
 
+void TFLayarClient::leaveServedTicket(const QString& previous, TicketOrigin origin) {
+    RzPanel10->setText(previous);
+    if (origin == TicketOrigin::Next)
+        loadNextTicket();
+    Button7Click();
+}
+
+// Counters that share a list see the same tickets. A ticket this screen saw
+// waiting that another counter has served since is not called again by
+// accident: a next ticket is left to that counter, and a row picked on
+// purpose is called again only when the clerk confirms it. A row listed as
+// served already is a re-call and is called at once.
 void TFLayarClient::BitUlangClick() {
     const QString previous = RzPanel10->text();
     if (!startCallOrSkip())
         return;
+    const Ticket ticket = currentTicket();
+    const TicketOrigin origin = m_ticketOrigin;
     const bool start = lbl_awal == QStringLiteral("0");
-    const CallStatements st(app().connection(), app().traits(), callValues(*this));
-    const QString kind = EDLoket->text();
-    const bool clinicBranch = kind != core::kPharmacy && kind != core::kCashier;
-    // Counters that share a list load the same next ticket; the first to call
-    // it wins. A row picked on purpose is called again.
-    const bool claimsNext = clinicBranch && m_ticketOrigin == TicketOrigin::Next;
-    bool taken = false;
-    runAsOneUnit(*this, [&] {
-        if (claimsNext && calledElsewhere(*this, st)) {
-            taken = true;
+    const CallStatements st(app().connection(), app().traits(), callValues(*this, ticket));
+    const core::CallBranch branch = branchOf(EDLoket->text());
+    const bool listedWaiting = origin == TicketOrigin::Next || ticket.listedWaiting;
+    // The call record the clerk agreed to call over; none yet.
+    std::optional<QString> confirmed;
+    for (;;) {
+        ServedElsewhere found;
+        bool stopped = false;
+        runAsOneUnit(*this, [&] {
+            found = lockTicket(*this, st, branch, listedWaiting);
+            if (found.served && (origin == TicketOrigin::Next || confirmed != found.lastCall)) {
+                stopped = true;
+                return;
+            }
+            switch (branch) {
+            case core::CallBranch::Pharmacy:
+                pharmacyCall(*this, st, start);
+                break;
+            case core::CallBranch::Cashier:
+                cashierCall(*this, st, start);
+                break;
+            case core::CallBranch::Clinic:
+                clinicCall(*this, st, start);
+                break;
+            }
+        });
+        if (!stopped)
+            break;
+        if (origin == TicketOrigin::Next) {
+            leaveServedTicket(previous, origin);
+            dialogs().showMessage(kCalledElsewhere.arg(ticket.code));
             return;
         }
-        if (kind == core::kPharmacy)
-            pharmacyCall(*this, st, start);
-        else if (kind == core::kCashier)
-            cashierCall(*this, st, start);
-        else
-            clinicCall(*this, st, start);
-    });
-    if (taken) {
-        RzPanel10->setText(previous);
-        loadNextTicket();
-        Button7Click();
-        dialogs().showMessage(kCalledElsewhere.arg(st.values().code));
-        return;
+        // The transaction has ended: no lock is held while the clerk decides.
+        // A yes calls under the lock again, unless yet another call came since.
+        const QString counter = found.counter.isEmpty() ? kOtherCounter : found.counter;
+        if (dialogs().message(kCallAgain.arg(ticket.code, counter), platform::MsgKind::Confirmation,
+                              platform::Yes | platform::No) != platform::mrYes) {
+            leaveServedTicket(previous, origin);
+            return;
+        }
+        confirmed = found.lastCall;
     }
     Button6Click();
     Button7Click();
@@ -222,28 +290,46 @@ void TFLayarClient::loadNextTicket() {
     platform::Connection& c = app().connection();
     ZQuery2->setSql(core::n2NextWaiting(c, Edit4, lbl_date));
     ZQuery2->open();
-    const QString code = ZQuery2->field(QStringLiteral("kode"));
-    const QString no = ZQuery2->field(QStringLiteral("NoUrut"));
-    const QString name = ZQuery2->field(QStringLiteral("namapasien"));
-    const QString index = ZQuery2->field(QStringLiteral("Noindex"));
+    Ticket next;
+    next.code = ZQuery2->field(QStringLiteral("kode"));
+    next.no = ZQuery2->field(QStringLiteral("NoUrut"));
+    next.name = ZQuery2->field(QStringLiteral("namapasien"));
+    next.index = ZQuery2->field(QStringLiteral("Noindex"));
+    next.listedWaiting = true;
     PNomor = ZQuery2->field(QStringLiteral("antrian"));
     const QString numbered =
         firstValue(ZQuery2, core::n3CodeOfNumber(c, PNomor, Edit4, lbl_date), QStringLiteral("kode"));
     // The number's first row may belong to another ticket; its name and index
     // are not read, so none are shown rather than another patient's.
-    if (numbered == code)
-        takeTicket(code, no, name, index, TicketOrigin::Next);
-    else
-        takeTicket(numbered, no, QString(), QString(), TicketOrigin::Next);
+    if (numbered != next.code) {
+        next.code = numbered;
+        next.name.clear();
+        next.index.clear();
+    }
+    takeTicket(next, TicketOrigin::Next);
 }
 
-void TFLayarClient::takeTicket(const QString& code, const QString& no, const QString& name,
-                               const QString& index, TicketOrigin origin) {
-    DisplayNomor->setText(code);
-    EDPilihNo = no;
-    lbl_NamaPasien = name;
-    lbl_NoIndexPasien = index;
+void TFLayarClient::takeTicket(const Ticket& ticket, TicketOrigin origin) {
+    DisplayNomor->setText(ticket.code);
+    EDPilihNo = ticket.no;
+    lbl_nourut = ticket.no;
+    Label8 = ticket.clinicCode;
+    lbl_NamaPasien = ticket.name;
+    lbl_NoIndexPasien = ticket.index;
     m_ticketOrigin = origin;
+    m_ticketListedWaiting = ticket.listedWaiting;
+}
+
+TFLayarClient::Ticket TFLayarClient::currentTicket() const {
+    Ticket t;
+    t.code = DisplayNomor->text();
+    t.no = EDPilihNo;
+    t.name = lbl_NamaPasien;
+    t.index = lbl_NoIndexPasien;
+    t.clinicCode = Label8;
+    t.clinic = lbl_poli;
+    t.listedWaiting = m_ticketListedWaiting;
+    return t;
 }
 
 void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {
@@ -258,12 +344,23 @@ void TFLayarClient::dbgrdVolgaDBGrid4ActionClick(int buttonIndex) {
     }
 }
 
+// A skip is never a re-call: a ticket another desk has served since this
+// screen listed it waiting is left alone, whoever picked it.
 void TFLayarClient::lewat1Click() {
+    const QString previous = RzPanel10->text();
     if (!startCallOrSkip())
         return;
+    const Ticket ticket = currentTicket();
+    const TicketOrigin origin = m_ticketOrigin;
     const bool start = lbl_awal == QStringLiteral("0");
-    const CallStatements st(app().connection(), app().traits(), callValues(*this));
+    const CallStatements st(app().connection(), app().traits(), callValues(*this, ticket));
+    bool served = false;
     runAsOneUnit(*this, [&] {
+        served = lockTicket(*this, st, core::CallBranch::Clinic,
+                            origin == TicketOrigin::Next || ticket.listedWaiting)
+                     .served;
+        if (served)
+            return;
         ZQuery3->setSql(st.qClinicCode());
         ZQuery3->open();
         Label5->setText(ZQuery3->field(QStringLiteral("kode_poli")));
@@ -272,6 +369,11 @@ void TFLayarClient::lewat1Click() {
         run(ZQuery4, st.uSkipPharmacyRow());
         run(ZQuery4, st.uCashierRow());
     });
+    if (served) {
+        leaveServedTicket(previous, origin);
+        dialogs().showMessage(kCalledElsewhere.arg(ticket.code));
+        return;
+    }
     Button6Click();
     Button7Click();
 }

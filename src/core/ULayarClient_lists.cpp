@@ -190,24 +190,32 @@ void attachRowColours(TFLayarClient& s, platform::DataGrid* grid, GridKind kind)
     };
 }
 
-// The current row of a list as a ticket.
-void takeRow(TFLayarClient& s, const platform::Query& q, TFLayarClient::TicketOrigin origin) {
-    s.takeTicket(q.field(QStringLiteral("kode")), q.field(QStringLiteral("nourut")),
-                 q.field(QStringLiteral("nama")), q.field(QStringLiteral("id")), origin);
+// The current row of a list as a ticket; whether it waits is read from the
+// status column of its kind of list.
+TFLayarClient::Ticket ticketOfRow(const platform::Query& q, GridKind kind) {
+    const auto optional = [&q](const QString& f) { return q.hasField(f) ? q.field(f) : QString(); };
+    TFLayarClient::Ticket t;
+    t.code = q.field(QStringLiteral("kode"));
+    t.no = q.field(QStringLiteral("nourut"));
+    t.name = q.field(QStringLiteral("nama"));
+    t.index = q.field(QStringLiteral("id"));
+    t.clinicCode = optional(QStringLiteral("kode_poli"));
+    t.clinic = optional(QStringLiteral("poli"));
+    t.listedWaiting = optional(core::statusField(kind)).compare(kBelum, Qt::CaseInsensitive) == 0;
+    return t;
 }
 
 // Copies the current row into the screen: the clerk picked it as the current ticket.
-void selectRow(TFLayarClient& s, const platform::Query& q) {
-    takeRow(s, q, TFLayarClient::TicketOrigin::Picked);
-    s.lbl_nourut = q.field(QStringLiteral("nourut"));
+void selectRow(TFLayarClient& s, const platform::Query& q, GridKind kind) {
+    s.takeTicket(ticketOfRow(q, kind), TFLayarClient::TicketOrigin::Picked);
 }
 
 // The referral dialog starts from the row last clicked.
-void fillReferral(TFLayarClient& s, const platform::Query& q) {
+void fillReferral(TFLayarClient& s, const TFLayarClient::Ticket& t) {
     if (Tfrm_rujuk* r = s.app().frm_rujuk) {
-        r->edt_noIndex->setText(q.field(QStringLiteral("id")));
-        r->edt_namapasien->setText(q.field(QStringLiteral("nama")));
-        r->edt_noantrian->setText(q.field(QStringLiteral("kode")));
+        r->edt_noIndex->setText(t.index);
+        r->edt_namapasien->setText(t.name);
+        r->edt_noantrian->setText(t.code);
         r->edt_namapoliasal->setText(s.Edit4);
     }
 }
@@ -251,13 +259,13 @@ void TFLayarClient::buildLists() {
         g->setPalette(pal);
         g->verticalHeader()->setVisible(false);
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        // The popup's commands act on the row it was opened on.
-        connect(g, &QWidget::customContextMenuRequested, this, [this, g](const QPoint& pos) {
-            if (g->indexAt(pos).isValid())
-                platform::runGuarded(dialogs(), [this, g] { selectHighlightedRow(g); });
-            PopupMenu1->popup(g->viewport()->mapToGlobal(pos));
-        });
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint& pos) { openPopup(g, pos); });
     }
+    // A menu closed without a choice leaves nothing behind; a chosen item has
+    // taken its ticket by the time this runs.
+    connect(PopupMenu1, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_popupTicket.reset(); }); });
     attachRowColours(*this, VolgaDBGrid1, GridKind::Clinic);
     attachRowColours(*this, VolgaDBGrid2, GridKind::Registration);
     attachRowColours(*this, VolgaDBGrid3, GridKind::Pharmacy);
@@ -369,7 +377,7 @@ void TFLayarClient::Button5Click() {
     if (model->rowCount() > 0 && model->columnCount() > 0 && model->text(q->recNo(), 0) == kBelum &&
         (q->field(QStringLiteral("kode")) != DisplayNomor->text() ||
          q->field(QStringLiteral("nourut")) != EDPilihNo))
-        takeRow(*this, *q, TicketOrigin::Next);
+        takeTicket(ticketOfRow(*q, gridKind), TicketOrigin::Next);
 }
 
 void TFLayarClient::Button7Click() {
@@ -392,38 +400,65 @@ void TFLayarClient::RzRadioButton2Click() {
 }
 
 void TFLayarClient::VolgaDBGrid1CellClick() {
-    selectRow(*this, *ZQuery1);
-    fillReferral(*this, *ZQuery1);
+    clickTicket(VolgaDBGrid1, ticketOfRow(*ZQuery1, GridKind::Clinic));
 }
 
 void TFLayarClient::VolgaDBGrid1ColEnter() {
-    selectRow(*this, *ZQuery1);
+    selectRow(*this, *ZQuery1, GridKind::Clinic);
 }
 
 void TFLayarClient::VolgaDBGrid2CellClick() {
-    VolgaDBGrid2ColEnter();
-    if (Tfrm_namapasien* n = app().frm_namapasien)
-        n->lbl_kodeantrian = ZQuery5->field(QStringLiteral("kode_poli"));
-    fillReferral(*this, *ZQuery5);
+    clickTicket(VolgaDBGrid2, ticketOfRow(*ZQuery5, GridKind::Registration));
 }
 
 void TFLayarClient::VolgaDBGrid2ColEnter() {
-    selectRow(*this, *ZQuery5);
-    Label8 = ZQuery5->field(QStringLiteral("kode_poli"));
+    selectRow(*this, *ZQuery5, GridKind::Registration);
 }
 
 void TFLayarClient::VolgaDBGrid3CellClick() {
-    selectRow(*this, *ZQuery6);
+    clickTicket(VolgaDBGrid3, ticketOfRow(*ZQuery6, GridKind::Pharmacy));
 }
 
 void TFLayarClient::dbgrdVolgaDBGrid4CellClick() {
-    selectRow(*this, *ZQuery7);
-    lbl_poli = ZQuery7->field(QStringLiteral("poli"));
+    clickTicket(cashierGrid(), ticketOfRow(*ZQuery7, GridKind::Cashier));
 }
 
 // The plain cashier list copies its row the same way as the grid with buttons.
 void TFLayarClient::VolgaDBGrid4CellClick() {
     dbgrdVolgaDBGrid4CellClick();
+}
+
+void TFLayarClient::clickTicket(platform::DataGrid* grid, const Ticket& ticket) {
+    takeTicket(ticket, TicketOrigin::Picked);
+    if (grid == VolgaDBGrid2)
+        if (Tfrm_namapasien* n = app().frm_namapasien)
+            n->lbl_kodeantrian = ticket.clinicCode;
+    if (grid == cashierGrid())
+        lbl_poli = ticket.clinic;
+    if (grid == VolgaDBGrid1 || grid == VolgaDBGrid2)
+        fillReferral(*this, ticket);
+}
+
+// The popup's items act on the row it was opened on (or, beside the rows,
+// on the ticket current then), whatever the reload does while it is open.
+void TFLayarClient::openPopup(platform::DataGrid* grid, const QPoint& pos) {
+    const bool onRow = grid->indexAt(pos).isValid();
+    if (onRow)
+        platform::runGuarded(dialogs(), [this, grid] { selectHighlightedRow(grid); });
+    m_popupTicket = PopupTicket{currentTicket(), m_ticketOrigin, onRow ? grid : nullptr};
+    PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
+}
+
+void TFLayarClient::runPopupItem(void (TFLayarClient::*item)()) {
+    if (m_popupTicket) {
+        const PopupTicket opened = *m_popupTicket;
+        m_popupTicket.reset();
+        if (opened.grid)
+            clickTicket(opened.grid, opened.ticket);
+        else
+            takeTicket(opened.ticket, opened.origin);
+    }
+    (this->*item)();
 }
 
 void TFLayarClient::selectHighlightedRow(platform::DataGrid* grid) {

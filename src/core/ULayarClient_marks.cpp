@@ -90,6 +90,7 @@ std::vector<QString> fiveAbsenceUpdates(const MarkSql& sql, const core::EditionT
 }
 
 const QString kMissingIndex = QStringLiteral("No Index Pasien Kosong,\r\nSilahkan di Isi Terlebih Dahulu");
+const QString kPickRow = QStringLiteral("Klik Nomer Antrian Pasien Terlebih Dahulu");
 
 } // namespace
 
@@ -101,18 +102,23 @@ void TFLayarClient::bindMarkHandlers() {
     on(RzBitBtn2, &QPushButton::clicked, [this] { RzBitBtn2Click(); });
     on(RzBitBtn6, &QPushButton::clicked, [this] { RzBitBtn6Click(); });
     on(RzBitBtn7, &QPushButton::clicked, [this] { RzBitBtn7Click(); });
-    on(Hadir, &QAction::triggered, [this] { HadirClick(); });
-    on(KirimOnsite, &QAction::triggered, [this] { KirimOnsiteClick(); });
-    on(Khusus1, &QAction::triggered, [this] { Khusus1Click(); });
-    on(idakKhusus1, &QAction::triggered, [this] { idakKhusus1Click(); });
-    on(K1, &QAction::triggered, [this] { K1Click(); });
-    on(HapusNama1, &QAction::triggered, [this] { HapusNama1Click(); });
-    on(CetakAntrian1, &QAction::triggered, [this] { CetakAntrian1Click(); });
-    on(RujukInternal1, &QAction::triggered, [this] { RujukInternal1Click(); });
-    on(CariPasien1, &QAction::triggered, [this] { CariPasien1Click(); });
-    on(CetakResepKosong1, &QAction::triggered, [this] { CetakResepKosong1Click(); });
-    on(CetakResepIsi1, &QAction::triggered, [this] { CetakResepIsi1Click(); });
-    on(S1, &QAction::triggered, [this] { S1Click(); });
+    // The popup's items act on the row it was opened on.
+    const std::pair<QAction*, void (TFLayarClient::*)()> items[] = {
+        {Hadir, &TFLayarClient::HadirClick},
+        {KirimOnsite, &TFLayarClient::KirimOnsiteClick},
+        {Khusus1, &TFLayarClient::Khusus1Click},
+        {idakKhusus1, &TFLayarClient::idakKhusus1Click},
+        {K1, &TFLayarClient::K1Click},
+        {HapusNama1, &TFLayarClient::HapusNama1Click},
+        {CetakAntrian1, &TFLayarClient::CetakAntrian1Click},
+        {RujukInternal1, &TFLayarClient::RujukInternal1Click},
+        {CariPasien1, &TFLayarClient::CariPasien1Click},
+        {CetakResepKosong1, &TFLayarClient::CetakResepKosong1Click},
+        {CetakResepIsi1, &TFLayarClient::CetakResepIsi1Click},
+        {S1, &TFLayarClient::S1Click},
+    };
+    for (const auto& [action, item] : items)
+        on(action, &QAction::triggered, [this, item] { runPopupItem(item); });
 }
 
 // Present: only the rows of the code that carry a card number.
@@ -121,7 +127,7 @@ void TFLayarClient::RzBitBtn9Click() {
     const QString statement = sql.lower(
         QStringLiteral("update finger_unit set flag_panggil=\"1\", keterangan=\"hadir\" where ") + kDay +
             QStringLiteral(" and kode=\"%3\" and (nokartu !=\"\" or CHAR_LENGTH(nokartu)=13) "),
-        DisplayNomor->text());
+        currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("hadir.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
@@ -139,7 +145,7 @@ void TFLayarClient::RzBitBtn10Click() {
             "update finger_unit set flag_panggil=\"2\",flag_batal=\"1\", keterangan=\"Tidak hadir\" "
             "where ") +
             kDay + QStringLiteral(" and kode=\"%3\""),
-        DisplayNomor->text());
+        currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("tidak hadir.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
@@ -157,19 +163,25 @@ void TFLayarClient::idakAda1Click() {
 void TFLayarClient::markAbsentInline() {
     const MarkSql sql(app().connection(), lbl_date);
     const QString kind = EDLoket->text();
-    const QString code = DisplayNomor->text();
+    const Ticket ticket = currentTicket();
     if (kind == core::kPharmacy || kind == core::kCashier) {
         const QString column = kind == core::kPharmacy ? QStringLiteral("obat") : QStringLiteral("kasir");
         run(ZQuery4,
             sql.lower(QStringLiteral("update finger_unit set ") + column +
                           QStringLiteral("=\"Belum\",poli=\"Tidak Ada\" where UnitID = \"%3\" and ") + kDay +
                           QStringLiteral(" and nourut=\"%4\" and kode=\"%5\""),
-                      Edit4, lbl_nourut, code));
+                      Edit4, ticket.no, ticket.code));
     } else {
         const bool atDesk = kind == core::kRegistration;
-        const QString k = atDesk ? Label8 : code;
+        // At the desk the ticket is found by the clinic code of its own
+        // registration row; a ticket not taken from that list has none.
+        if (atDesk && ticket.clinicCode.isEmpty()) {
+            dialogs().showMessage(kPickRow);
+            return;
+        }
+        const QString k = atDesk ? ticket.clinicCode : ticket.code;
         platform::Transaction tx(app().connection());
-        for (const QString& statement : fiveAbsenceUpdates(sql, app().traits(), atDesk, k, lbl_nourut))
+        for (const QString& statement : fiveAbsenceUpdates(sql, app().traits(), atDesk, k, ticket.no))
             run(ZQuery4, statement);
         tx.commit();
     }
@@ -181,7 +193,7 @@ void TFLayarClient::KirimOnsiteClick() {
     const QString statement = sql.lower(
         QStringLiteral("update finger_unit set flag_Onsite=\"1\", keterangan=\"Pasien Baru Onsite\" where ") +
             kDay + QStringLiteral(" and kode=\"%3\""),
-        DisplayNomor->text());
+        currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("kirim onsite.txt"), statement);
     run(ZQuery4, statement);
     btn_refreshClick();
@@ -207,7 +219,7 @@ void TFLayarClient::idakKhusus1Click() {
     const MarkSql sql(app().connection(), lbl_date);
     run(ZQuery4, sql.keep(QStringLiteral("update finger_unit set flag=\"Tidak\" where ") + kDay +
                               QStringLiteral(" and kode=\"%3\" "),
-                          DisplayNomor->text()));
+                          currentTicket().code));
     btn_refreshClick();
 }
 
@@ -216,14 +228,14 @@ void TFLayarClient::K1Click() {
 }
 
 void TFLayarClient::HapusNama1Click() {
+    const Ticket ticket = currentTicket();
     const MarkSql sql(app().connection(), lbl_date);
     const QString statement = sql.lower(
         QStringLiteral("update finger_unit set  NoPasien=\"\",NoKartu=\"\",NamaPasien=\"\",Umur=\"\" where "
                        "kode=\"%3\" and ") +
             kDay + QStringLiteral(" "),
-        DisplayNomor->text());
-    if (dialogs().message(QStringLiteral("Yakin nama ") + lbl_NamaPasien +
-                              QStringLiteral(",\r\nAkan di Hapus"),
+        ticket.code);
+    if (dialogs().message(QStringLiteral("Yakin nama ") + ticket.name + QStringLiteral(",\r\nAkan di Hapus"),
                           platform::MsgKind::Confirmation, platform::Ok | platform::Cancel) != platform::mrOk)
         return;
     run(ZQuery4, statement);
@@ -232,14 +244,15 @@ void TFLayarClient::HapusNama1Click() {
 
 // A ticket with a patient name is printed in the medium layout, one without in the basic.
 void TFLayarClient::CetakAntrian1Click() {
-    lbl_hitungnama = QString::number(lbl_NamaPasien.size());
+    const Ticket ticket = currentTicket();
+    lbl_hitungnama = QString::number(ticket.name.size());
     const bool named = lbl_hitungnama != QStringLiteral("0");
     const MarkSql sql(app().connection(), lbl_date);
     const QString statement = sql.keep(QStringLiteral("update finger_unit set printer=\"") +
                                            (named ? QStringLiteral("medium") : QStringLiteral("basic")) +
                                            QStringLiteral("\" where nourut=\"%3\" and ") + kDay +
                                            QStringLiteral(" and kode=\"%4\" "),
-                                       lbl_nourut, DisplayNomor->text());
+                                       ticket.no, ticket.code);
     if (app().traits().printMarkTraceFiles)
         platform::writeTraceFileOrThrow(
             named ? QStringLiteral("cetak medium.txt") : QStringLiteral("cetak basic.txt"), statement);

@@ -28,6 +28,12 @@ const QString kSearchByType =
     QStringLiteral("inner join typepatients b on a.typepatient_id=b.id where a.id like \"%%%1%%\" ");
 
 const QString kNotFound = QStringLiteral("Data Pasien Tidak Ada atau Cek Tanggal Lahir Pasien");
+const QString kNoTicket = QStringLiteral("Pilih Nomer Antrian Pasien di Daftar Pendaftaran Terlebih Dahulu");
+
+// The name the ticket's queue rows of the day carry (a named row first).
+const QString kTicketName =
+    QStringLiteral("select NamaPasien from finger_unit where kode=\"%1\" and "
+                   "substring(tanggalfingger,1,10)=\"%2\" order by NamaPasien desc limit 1");
 
 // %1 id, %2 card, %3 name, %4 age, %5 type, %6 code, %7 date.
 const QString kAttachPatient =
@@ -43,6 +49,10 @@ const QString kMarkLog =
 Tfrm_namapasien::Tfrm_namapasien(core::App& app) : core::Form(app, QStringLiteral("frm_namapasien")) {
     setWindowTitle(QStringLiteral("Nama Pasien"));
     ZQuery1 = new platform::Query(&app.connection(), this);
+    edt_kodeantrian = new QLineEdit;
+    edt_namaantrian = new QLineEdit;
+    for (QLineEdit* e : {edt_kodeantrian, edt_namaantrian})
+        e->setReadOnly(true);
     RzEdit1 = new QLineEdit;
     RzBitBtn1 = new QPushButton(QStringLiteral("Cari"));
     DBGridEh1 = new platform::DataGrid;
@@ -58,6 +68,11 @@ Tfrm_namapasien::Tfrm_namapasien(core::App& app) : core::Form(app, QStringLitera
     for (QPushButton* b : {RzBitBtn1, RzBitBtn3, RzBitBtn2})
         b->setAutoDefault(false);
 
+    auto* ticket = new QHBoxLayout;
+    ticket->addWidget(new QLabel(QStringLiteral("No Antrian")));
+    ticket->addWidget(edt_kodeantrian);
+    ticket->addWidget(new QLabel(QStringLiteral("Nama Pasien")));
+    ticket->addWidget(edt_namaantrian, 1);
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Masukan No Index Pasien")));
     search->addWidget(RzEdit1, 1);
@@ -67,6 +82,7 @@ Tfrm_namapasien::Tfrm_namapasien(core::App& app) : core::Form(app, QStringLitera
     buttons->addWidget(RzBitBtn3);
     buttons->addWidget(RzBitBtn2);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(ticket);
     layout->addLayout(search);
     layout->addWidget(DBGridEh1, 1);
     layout->addLayout(buttons);
@@ -82,7 +98,20 @@ Tfrm_namapasien::Tfrm_namapasien(core::App& app) : core::Form(app, QStringLitera
 // Queue rows are matched by the workstation's day, not the server's.
 void Tfrm_namapasien::FormShow() {
     lbl_date = app().clock().today().toString(QStringLiteral("yyyy-MM-dd"));
+    takeTicket();
     RzEdit1->setFocus();
+}
+
+// The dialog writes to the ticket it opened with, whatever the caller
+// screen's reload makes current while it is open.
+void Tfrm_namapasien::takeTicket() {
+    m_code = lbl_kodeantrian;
+    platform::Connection& c = app().connection();
+    const platform::ResultSet rows =
+        c.execute(platform::sqlText(c, core::withDayPrefix(c, kTicketName, lbl_date), {m_code, lbl_date}));
+    m_hasTicket = !rows.rows.empty();
+    edt_kodeantrian->setText(m_hasTicket ? m_code : QString());
+    edt_namaantrian->setText(rows.firstValue(QStringLiteral("NamaPasien")));
 }
 
 void Tfrm_namapasien::RzBitBtn1Click() {
@@ -113,9 +142,14 @@ void Tfrm_namapasien::choose(const platform::Query& q) {
     lbl_kartu = q.field(QStringLiteral("no_kartu"));
 }
 
-// Without a chosen patient the save would wipe the patient already on the
-// ticket, so it asks for a search first. The updates stand or fall together.
+// Without a ticket the save would match nothing and say nothing; without a
+// chosen patient it would wipe the patient already on the ticket, so it asks
+// for a search first. The updates stand or fall together.
 void Tfrm_namapasien::RzBitBtn3Click() {
+    if (!m_hasTicket) {
+        dialogs().showMessage(kNoTicket);
+        return;
+    }
     if (lbl_NoIndexPasien.isEmpty()) {
         dialogs().showMessage(kNotFound);
         return;
@@ -124,7 +158,7 @@ void Tfrm_namapasien::RzBitBtn3Click() {
     const auto build = [&](const QString& templ) {
         return platform::sqlText(
             c, core::withDayPrefix(c, templ, lbl_date),
-            {lbl_NoIndexPasien, lbl_kartu, lbl_NamaPasien, lbl_usia, lbl_jenis, lbl_kodeantrian, lbl_date});
+            {lbl_NoIndexPasien, lbl_kartu, lbl_NamaPasien, lbl_usia, lbl_jenis, m_code, lbl_date});
     };
     std::vector<QString> statements{build(kAttachPatient)};
     if (app().traits().nameSaveMarksServiceLog) {

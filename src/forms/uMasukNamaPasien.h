@@ -28,6 +28,10 @@ public:
     QString lbl_jenis;
     QString lbl_kartu;
 
+    // The ticket a save writes to, shown before saving: its code and the
+    // patient name its queue rows carry now.
+    QLineEdit* edt_kodeantrian;
+    QLineEdit* edt_namaantrian;
     QLineEdit* RzEdit1;     // "Masukan No Index Pasien"
     QPushButton* RzBitBtn1; // "Cari"
     platform::DataGrid* DBGridEh1;
@@ -44,4 +48,9 @@ public:
 
 private:
     void choose(const platform::Query& q);
+    // Takes the ticket the dialog writes to when it opens; false when no
+    // queue row of the day carries its code.
+    void takeTicket();
+    QString m_code;
+    bool m_hasTicket = false;
 };

@@ -338,6 +338,7 @@ TEST_F(CloudScreen, AbsenceMarkUpdatesTheTicketsRowsByServicePoint) {
         fillQueue();
         TFLayarClient& s = start(c.deliverable, c.kind, c.kind, c.unit, c.unit, QStringLiteral("1"));
         s.DisplayNomor->setText(c.code);
+        s.EDPilihNo = c.nourut;
         s.lbl_nourut = c.nourut;
         s.Label8 = c.label8;
         s.idakAda1Click();

@@ -46,6 +46,15 @@ void popupOnRow(Screen& s, platform::DataGrid* g, int row, QAction* item) {
     s.PopupMenu1->hide();
 }
 
+// A right click on a row opens the popup, which stays open until an item is
+// picked (or it is closed).
+void openPopupOnRow(platform::DataGrid* g, int row) {
+    clickRow(g, row, Qt::RightButton);
+    const QPoint pos = cellCentre(g, row);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, g->viewport()->mapToGlobal(pos));
+    QCoreApplication::sendEvent(g->viewport(), &menu);
+}
+
 void pressKey(QWidget* w, Qt::Key key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &down);
@@ -72,8 +81,12 @@ protected:
         s.Button5Click();
         return s;
     }
-    Screen& desk() { return open(atDesk()); }
-    Screen& clinic() { return open(atClinic()); }
+    Screen& desk(core::Deliverable d = core::Deliverable::TandroReg_u3_2024) {
+        return open(atDesk(QStringLiteral("1"), d));
+    }
+    Screen& clinic(core::Deliverable d = core::Deliverable::TandroReg_u3_2024) {
+        return open(atClinic(QStringLiteral("1"), d));
+    }
 
     QString logRows() {
         return db
@@ -305,6 +318,130 @@ TEST_F(CurrentTicket, AnOpenDialogKeepsItsTicketThroughTheReload) {
         dialogs.modalSteps.clear();
         dialogs.messageSteps.clear();
     }
+}
+
+// The 40 s reload fires while the popup is open and the first-row rule makes
+// the list's first waiting row current behind it; the item picked then still
+// acts on the row the menu was opened on, in every field it writes.
+TEST_F(CurrentTicket, ThePopupKeepsItsRowWhileTheReloadRunsBehindIt) {
+    using core::Deliverable;
+    struct Case {
+        Deliverable deliverable;
+        bool atDesk;
+        QAction* Screen::*item;
+        QString check; // %1: a code; the picked ticket gets `changed`, A001 keeps its value
+        QString changed;
+    };
+    const QString rows = QStringLiteral("select group_concat(concat_ws('|', UnitID, %1) order by id) from "
+                                        "finger_unit where kode='%2' and TanggalFingger=curdate()");
+    const QString absent = rows.arg(QStringLiteral("status, poli, flag_panggil"));
+    const QString noted = rows.arg(QStringLiteral("keterangan"));
+    const QString called =
+        QStringLiteral("select concat((select group_concat(concat_ws('|', NoUrut, kode)) from finger_loket "
+                       "where kode='%1'), ';', (select group_concat(concat_ws('|', idpasien, kode)) from "
+                       "finger_laporan where kode='%1'))");
+    const Case cases[] = {
+        {Deliverable::TandroReg_u3_2024, false, &Screen::K1, noted.arg(QStringLiteral("%1")),
+         "Pendaftaran|kursi roda,Poli Umum|kursi roda,Obat|kursi roda,Kasir|kursi roda"},
+        {Deliverable::TandroReg_u3_2024, false, &Screen::idakAda1, absent.arg(QStringLiteral("%1")),
+         "Pendaftaran|Belum|Poli Umum|2,Poli Umum|Belum|Poli Umum|2,Obat|Belum|Poli Umum|2,"
+         "Kasir|Belum|Poli Umum|2"},
+        {Deliverable::TandroReg_u3_2024, false, &Screen::Ulang1, called, "2|A002;p-a002|a002"},
+        {Deliverable::TandroReg_2023, false, &Screen::K1, noted.arg(QStringLiteral("%1")),
+         "Pendaftaran|kursi roda,Poli Umum|kursi roda,Obat|kursi roda,Kasir|kursi roda"},
+        {Deliverable::TandroReg_2023, false, &Screen::idakAda1, absent.arg(QStringLiteral("%1")),
+         "Pendaftaran|tidak ada|tidak ada|,Poli Umum|tidak ada|tidak ada|,Obat|tidak ada|tidak ada|,"
+         "Kasir|tidak ada|tidak ada|"},
+        {Deliverable::TandroReg_2023, true, &Screen::idakAda1, absent.arg(QStringLiteral("%1")),
+         "Pendaftaran|tidak ada|tidak ada|,Poli Umum|tidak ada|tidak ada|,Obat|tidak ada|tidak ada|,"
+         "Kasir|tidak ada|tidak ada|"},
+        {Deliverable::TandroReg_2023, false, &Screen::Ulang1, called, "2|A002;p-a002|a002"},
+        {Deliverable::Tandro, false, &Screen::K1, noted.arg(QStringLiteral("%1")),
+         "Pendaftaran|kursi roda,Poli Umum|kursi roda,Obat|kursi roda,Kasir|kursi roda"},
+        {Deliverable::Tandro, false, &Screen::idakAda1, absent.arg(QStringLiteral("%1")),
+         "Pendaftaran|tidak ada|tidak ada|,Poli Umum|tidak ada|tidak ada|,Obat|tidak ada|tidak ada|,"
+         "Kasir|tidak ada|tidak ada|"},
+        {Deliverable::Tandro, false, &Screen::Ulang1, called, "2|A002;p-a002|a002"},
+    };
+    for (const Case& c : cases) {
+        fillQueue();
+        db.exec(QStringLiteral("update finger_unit set NoPasien=concat('P-', kode)"));
+        Screen& s = c.atDesk ? desk(c.deliverable) : clinic(c.deliverable);
+        SCOPED_TRACE(QString(core::traitsOf(c.deliverable).executableName + u'/' + (s.*c.item)->text() +
+                             (c.atDesk ? u"/desk" : u"/clinic"))
+                         .toStdString());
+        platform::DataGrid* g = c.atDesk ? s.VolgaDBGrid2 : s.VolgaDBGrid1;
+        const int row = 1; // A002: waiting, not first
+        const QString before = db.scalar(QString(c.check).arg(QStringLiteral("A001")));
+        dialogs.modalSteps.push_back([](platform::FormBase& f) {
+            auto& d = static_cast<NoteDialog&>(f);
+            d.Edit1->setText(QStringLiteral("kursi roda"));
+            d.Office97Button1->click();
+            return f.modalResult();
+        });
+
+        openPopupOnRow(g, row);
+        ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A002"));
+        s.Timer1Timer();
+        ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001")); // the reload took the first row
+        (s.*c.item)->trigger();
+        s.PopupMenu1->hide();
+
+        EXPECT_EQ(db.scalar(QString(c.check).arg(QStringLiteral("A002"))), c.changed);
+        EXPECT_EQ(db.scalar(QString(c.check).arg(QStringLiteral("A001"))), before);
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'\n').toStdString();
+        dialogs.modalSteps.clear();
+    }
+}
+
+// After the reload made the first waiting row current, a command run without
+// the popup takes that ticket's number with its code, not the number of the
+// row clicked before.
+TEST_F(CurrentTicket, AfterTheReloadAMarkTakesTheNumberWithTheCode) {
+    Screen& s = desk(core::Deliverable::TandroReg_2023);
+    clickRow(s.VolgaDBGrid2, 2);
+    ASSERT_EQ(s.lbl_nourut, QStringLiteral("5"));
+    s.Timer1Timer();
+    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+    EXPECT_EQ(s.lbl_nourut, QStringLiteral("3"));
+    s.CetakAntrian1Click();
+    EXPECT_EQ(db.rows(QStringLiteral("select concat_ws('|', UnitID, kode, printer) from finger_unit where "
+                                     "printer<>'' order by id")),
+              (QStringList{"Pendaftaran|A001|medium", "Obat|A001|medium", "Kasir|A001|medium"}));
+    EXPECT_EQ(fileText(QStringLiteral("cetak medium.txt")),
+              QStringLiteral("update finger_unit set printer=\"medium\" where nourut=\"3\" and "
+                             "substring(TanggalFingger,1,10)=\"%1\" and TanggalFingger like \"%1%\" and "
+                             "kode=\"A001\"")
+                  .arg(today));
+}
+
+// The registration desk's "Masukkan Nama Pasien" writes to the registration
+// row clicked last, which the reload does not change: the dialog shows that
+// ticket and its patient, so the clerk sees whose rows the save overwrites.
+TEST_F(CurrentTicket, TheNameDialogShowsTheTicketItWritesToWhileTheReloadMovesTheScreen) {
+    db.exec(QStringLiteral("insert into typepatients (id, jenis) values (1,'Umum')"));
+    db.exec(QStringLiteral("insert into patients (id, nama, tgl_lahir, no_kartu, typepatient_id) values "
+                           "('000008', 'EKA', '1990-01-01', '0008', 1)"));
+    db.exec(QStringLiteral("update finger_unit set NamaPasien='' where kode<>'B001'"));
+    Screen& s = desk(core::Deliverable::TandroReg_2023);
+    clickRow(s.VolgaDBGrid2, 2);
+    s.Timer1Timer();
+    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+    QString shown;
+    dialogs.modalSteps.push_back([&](platform::FormBase& f) {
+        auto& d = static_cast<Tfrm_namapasien&>(f);
+        shown = d.edt_kodeantrian->text() + u'|' + d.edt_namaantrian->text();
+        d.RzEdit1->setText(QStringLiteral("000008"));
+        d.RzBitBtn1->click();
+        s.Timer1Timer();
+        d.RzBitBtn3->click();
+        return f.modalResult();
+    });
+    s.RzBitBtn6->click();
+    EXPECT_EQ(shown, QStringLiteral("B001|Citra"));
+    EXPECT_EQ(db.rows(QStringLiteral("select distinct concat_ws('|', kode, NoPasien, NamaPasien) from "
+                                     "finger_unit where TanggalFingger=curdate() order by kode")),
+              (QStringList{"A001|P-A001|", "A002|P-A002|", "B001|000008|EKA"}));
 }
 
 // Counters that share a list load the same next ticket: the one that calls

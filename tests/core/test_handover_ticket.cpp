@@ -48,8 +48,14 @@ protected:
 
     // The clerk picks Eko's ticket A102 and hands it over.
     static void pickEko(TFLayarClient& screen) {
-        screen.takeTicket(QStringLiteral("A102"), QStringLiteral("1102"), QStringLiteral("Eko"),
-                          QStringLiteral("000005"), TFLayarClient::TicketOrigin::Picked);
+        TFLayarClient::Ticket eko;
+        eko.code = QStringLiteral("A102");
+        eko.no = QStringLiteral("1102");
+        eko.name = QStringLiteral("Eko");
+        eko.index = QStringLiteral("000005");
+        eko.clinicCode = QStringLiteral("A102");
+        eko.listedWaiting = true;
+        screen.takeTicket(eko, TFLayarClient::TicketOrigin::Picked);
     }
 
     // Rows of a code today: unit|kode|kode_poli|NoUrut|NoIndex|patient.

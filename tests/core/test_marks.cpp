@@ -393,7 +393,7 @@ TEST_F(Marks, EarlierBuildsMarkAbsenceInlineByKind) {
         // Pharmacy and cashier list only what the clinic has called.
         db.exec(QStringLiteral("update finger_unit set status='Sudah', kasir='Sudah', obat='Sudah'"));
         TFLayarClient& s = start(c.deliverable, c.kind, c.kind, c.unit, c.point, QStringLiteral("0"));
-        current(s, c.code, QStringLiteral("9"));
+        current(s, c.code, c.nourut);
         s.lbl_nourut = c.nourut;
         s.Label8 = c.label8;
         s.idakAda1->trigger();

@@ -11,6 +11,7 @@ using core::Deliverable;
 namespace {
 
 const QString kNotFound = QStringLiteral("Data Pasien Tidak Ada atau Cek Tanggal Lahir Pasien");
+const QString kNoTicket = QStringLiteral("Pilih Nomer Antrian Pasien di Daftar Pendaftaran Terlebih Dahulu");
 
 // Patients whose index numbers share "0012", with and without a birth date
 // and a known type; walk-in tickets A001 of today and of yesterday with their
@@ -265,6 +266,70 @@ TEST_F(NameDialog, SimpanWithoutAChosenPatientChangesNothing) {
         EXPECT_NE(n.modalResult(), platform::mrOk);
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(app->FLayarClient->lbl_awal, QStringLiteral("0"));
+    }
+}
+
+// The clerk sees the ticket the save writes to, with the name its rows carry
+// now. A clinic desk never fills the dialog's ticket (nor does a code with no
+// queue row on the day): the save then says so and changes nothing.
+TEST_F(NameDialog, TheDialogShowsItsTicketAndRefusesToSaveWithoutOne) {
+    struct Case {
+        const char* what;
+        bool atClinic;
+        QString code; // the dialog's ticket; empty: never set
+        QString shownCode, shownName;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"registration row clicked", false, "A001", "A001", "Gita", true},
+        {"clinic desk", true, "", "", "", false},
+        {"code without rows today", false, "Z999", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillQueue();
+        db.exec(
+            QStringLiteral("update finger_unit set NoPasien='000900', NamaPasien='Gita' where kode='A001'"));
+        const QStringList before = queueRows(today);
+        if (c.atClinic) {
+            // Reached from the special note's question about the missing patient.
+            atClinic(QStringLiteral("1"), Deliverable::TandroReg_2023);
+            current(*app->FLayarClient, QStringLiteral("A001"), QStringLiteral("1"));
+            app->FLayarClient->lbl_NoIndexPasien.clear();
+            dialogs.answers.push_back(platform::mrOk);
+        } else {
+            atDeskOn(today).lbl_kodeantrian = c.code;
+        }
+        QString shownCode, shownName;
+        dialogs.modalSteps.push_back([&](platform::FormBase& f) {
+            auto& n = static_cast<Tfrm_namapasien&>(f);
+            shownCode = n.edt_kodeantrian->text();
+            shownName = n.edt_namaantrian->text();
+            n.RzEdit1->setText(QStringLiteral("000123"));
+            n.RzBitBtn1->click();
+            n.RzBitBtn3->click();
+            return n.modalResult();
+        });
+        if (c.atClinic)
+            app->FLayarClient->Khusus1Click();
+        else
+            app->FLayarClient->CariPasien1Click();
+
+        EXPECT_EQ(shownCode, c.shownCode);
+        EXPECT_EQ(shownName, c.shownName);
+        Tfrm_namapasien& n = *app->frm_namapasien;
+        if (c.saves) {
+            EXPECT_EQ(n.modalResult(), platform::mrOk);
+            EXPECT_EQ(
+                queueRows(today),
+                QStringList(4, QStringLiteral("000123|0001234567890|Ani|%1|BPJS").arg(serverYear - 1990)));
+        } else {
+            EXPECT_NE(n.modalResult(), platform::mrOk);
+            EXPECT_EQ(dialogs.texts().last(), kNoTicket);
+            EXPECT_EQ(queueRows(today), before);
+            EXPECT_EQ(count(QStringLiteral("finger_unit where NoPasien='000123'")), 0);
+        }
+        dialogs.modalSteps.clear();
     }
 }
 
