@@ -225,6 +225,8 @@ TEST_F(MjknChainTest, ClinicWithoutALetterOfItsKindIsRefusedNotGivenTheLastCode)
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
         MjknInboxFields fields = booking();
         chain(d).run(fields); // A004 of POLI UMUM stays in the labels
+        // Another booking of the card, pending, at the clinic without a letter.
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='Belum'"));
         fields.lbl_bpjs_kode_poli = QStringLiteral("009");
         const int rowsBefore = queueRows().size();
         EXPECT_THROW(chain(d).run(fields), platform::AppError);
