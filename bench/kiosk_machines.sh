@@ -27,6 +27,8 @@
 #   KILL_AT=0 bench/kiosk_machines.sh 3431 4 48 Kelvasi_u1_2024 confirming
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/kiosk_settings.sh
+source "$ROOT/bench/kiosk_settings.sh"
 PORT="${1:?port}"
 MACHINES="${2:?number of machines}"
 BOOKINGS="${3:-48}"
@@ -107,32 +109,7 @@ CODES_TWICE_BEFORE="$(codes_twice)"
 for m in $(seq 1 "$MACHINES"); do
     mkdir -p "$RUN/m$m/bin" "$RUN/m$m/work" "$RUN/m$m/tmp"
     cp "$EXE" "$RUN/m$m/bin/"
-    cat >"$RUN/m$m/bin/koneksi.jjk" <<INI
-[db]
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-Port=$PORT
-
-[Poli]
-Nama=Pendaftaran
-id=99
-antrian=99
-unitantrian=Pendaftaran
-
-[Regristasi]
-petugasid=1
-petugas=dr. Rina Marlina
-groupvisitsid=1
-groupvisits=Baru
-poschecksid=1
-poschecks=Dalam Gedung
-actionsid=1
-actions=Pulang
-consignorsid=1
-consignors=Sendiri
-INI
+    write_kiosk_settings "$RUN/m$m/bin/koneksi.jjk" "$PORT" "$DATABASE"
     printf 'Catatan petugas:\n- Mesin anjungan %s.\n' "$m" >"$RUN/m$m/work/noted sederhana.txt"
     ARGS=()
     [[ "$PROGRAM" == confirming ]] && ARGS=("$EDITION" $((RUN_LIMIT + KILL_AT + 120)))

@@ -332,24 +332,8 @@ TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
     }
 }
 
-// Waits (up to a minute) until a session waits for a named lock.
-bool waitsForALock(platform::Connection& watcher, const QString& session) {
-    for (int i = 0; i < 1200; ++i) {
-        if (watcher
-                .execute(
-                    QStringLiteral("select count(*) as n from information_schema.processlist where id=%1 "
-                                   "and state='User lock'")
-                        .arg(session))
-                .firstValue(QStringLiteral("n")) == QStringLiteral("1"))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QString sessionOf(platform::Connection& c) {
-    return c.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
-}
+using registration_tests::sessionOf;
+using registration_tests::waitsForALock;
 
 // Two machines took the same booking, and each found no queue entry of the
 // card. The one that gets the numbering lock first is held inside its first
@@ -388,16 +372,14 @@ TEST_F(CheckInCycles, TwoMachinesThatTookTheSameBookingRegisterItOnce) {
         const QString kioskSession = sessionOf(app->connection());
         const QString otherSession = sessionOf(*otherMachine);
 
-        registration::MjknInboxFields fields;
+        registration::MjknInboxFields fields =
+            registration_tests::mjknBooking(QStringLiteral("001"), QDate::fromString(day(0), Qt::ISODate));
         fields.edt_noindexinbox = QStringLiteral("1502");
         fields.edt_namapasieninbox = QStringLiteral("BUDI");
         fields.edt_nobpjsinbox = kTodayCard;
         fields.tgl_lahirinbox = QDateTime(QDate(1985, 3, 4), QTime(0, 0));
         fields.tgl_smsinbox = QDate::fromString(day(-2), Qt::ISODate);
-        fields.tgl_kunjunganinbox = QDate::fromString(day(0), Qt::ISODate);
-        fields.edt_nohpinbox = QStringLiteral("0");
         fields.lbl_poli = QStringLiteral("UMUM");
-        fields.lbl_bpjs_kode_poli = QStringLiteral("001");
         bool otherRegistered = false;
         QString otherFailure;
         auto otherChain = [&] {

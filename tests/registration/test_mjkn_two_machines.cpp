@@ -42,39 +42,6 @@ protected:
     }
     ~TwoMachinesOneBooking() override { QDir::setCurrent(previousDir); }
 
-    static MjknInboxFields booking() {
-        MjknInboxFields f;
-        f.edt_noindexinbox = QStringLiteral("1501");
-        f.edt_namapasieninbox = QStringLiteral("SITI");
-        f.edt_nobpjsinbox = QStringLiteral("0001234");
-        f.edt_namajenispasien = QStringLiteral("BPJS PBI");
-        f.tgl_lahirinbox = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
-        f.tgl_smsinbox = QDate(2024, 9, 18);
-        f.tgl_kunjunganinbox = QDate(2024, 9, 20);
-        f.edt_nohpinbox = QStringLiteral("0");
-        f.lbl_poli = QStringLiteral("POLI UMUM");
-        f.lbl_bpjs_kode_poli = QStringLiteral("001");
-        return f;
-    }
-
-    static QString sessionOf(platform::Connection& c) {
-        return c.execute(QStringLiteral("SELECT CONNECTION_ID() AS id")).firstValue(QStringLiteral("id"));
-    }
-
-    // Waits (up to a minute) until the session waits for a named lock.
-    bool waitsForALock(const QString& session) {
-        for (int i = 0; i < 1200; ++i) {
-            if (admin
-                    ->execute(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.processlist WHERE "
-                                             "id=%1 AND state='User lock'")
-                                  .arg(session))
-                    .firstValue(QStringLiteral("n")) == QStringLiteral("1"))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
     struct Machine {
         std::unique_ptr<platform::Connection> connection;
         MjknChainEnd end;
@@ -83,7 +50,7 @@ protected:
 
     void run(Machine& m, Deliverable d) {
         try {
-            MjknInboxFields fields = booking();
+            MjknInboxFields fields = registration_tests::mjknBooking();
             m.end = MjknChain(*m.connection, core::traitsOf(d), clock).run(fields);
         } catch (const std::exception& e) {
             m.failure = QString::fromUtf8(e.what());
@@ -110,15 +77,15 @@ TEST_F(TwoMachinesOneBooking, TheSecondMachineFindsTheBookingRegisteredUnderTheL
                   QStringLiteral("1"));
         Machine first{connectTo(db), {}, {}};
         Machine second{connectTo(db), {}, {}};
-        const QString firstSession = sessionOf(*first.connection);
-        const QString secondSession = sessionOf(*second.connection);
+        const QString firstSession = registration_tests::sessionOf(*first.connection);
+        const QString secondSession = registration_tests::sessionOf(*second.connection);
         std::thread one([&] { run(first, d); });
-        const bool firstHeld = waitsForALock(firstSession);
+        const bool firstHeld = registration_tests::waitsForALock(*admin, firstSession);
         std::thread two;
         bool secondWaits = false;
         if (firstHeld) {
             two = std::thread([&] { run(second, d); });
-            secondWaits = waitsForALock(secondSession);
+            secondWaits = registration_tests::waitsForALock(*admin, secondSession);
         }
         admin->execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(gate));
         one.join();
