@@ -18,7 +18,9 @@
 # Environment: KILL_AT seconds after the start when the server is killed (-9;
 # default 20, 0: no kill), DOWN_SECONDS it stays down (default 5), RUN_LIMIT
 # seconds to wait for every booking to be served (default 240), DESK_EVERY
-# seconds between the desk's calls (default 2), BUILD the build folder.
+# seconds between the desk's calls (default 2), KILL_MACHINE_AT seconds after
+# the start when machine 1 is killed (-9) and started again (default 0: never),
+# BUILD the build folder.
 #
 # Example (the lead's re-run on the merged code, from the repository root):
 #   DESK_BUILD_JOBS=3 bash scripts/build.sh
@@ -38,6 +40,7 @@ KILL_AT="${KILL_AT:-20}"
 DOWN_SECONDS="${DOWN_SECONDS:-5}"
 RUN_LIMIT="${RUN_LIMIT:-240}"
 DESK_EVERY="${DESK_EVERY:-2}"
+KILL_MACHINE_AT="${KILL_MACHINE_AT:-0}"
 BUILD="${BUILD:-$ROOT/build}"
 case "$PROGRAM" in
 real) EXE="$BUILD/bin/$EDITION/$EDITION" ;;
@@ -106,16 +109,19 @@ codes_twice() {
 }
 CODES_TWICE_BEFORE="$(codes_twice)"
 
+start_machine() { # <number>: in its own folder, on the run's database
+    local m="$1" args=()
+    [[ "$PROGRAM" == confirming ]] && args=("$EDITION" $((RUN_LIMIT + KILL_AT + 120)))
+    (cd "$RUN/m$m/work" && TMPDIR="$RUN/m$m/tmp" QT_QPA_PLATFORM=offscreen \
+        exec "$RUN/m$m/bin/$(basename "$EXE")" "${args[@]}" >>"$RUN/m$m/out.txt" 2>&1) &
+    PIDS[m - 1]=$!
+}
 for m in $(seq 1 "$MACHINES"); do
     mkdir -p "$RUN/m$m/bin" "$RUN/m$m/work" "$RUN/m$m/tmp"
     cp "$EXE" "$RUN/m$m/bin/"
     write_kiosk_settings "$RUN/m$m/bin/koneksi.jjk" "$PORT" "$DATABASE"
     printf 'Catatan petugas:\n- Mesin anjungan %s.\n' "$m" >"$RUN/m$m/work/noted sederhana.txt"
-    ARGS=()
-    [[ "$PROGRAM" == confirming ]] && ARGS=("$EDITION" $((RUN_LIMIT + KILL_AT + 120)))
-    (cd "$RUN/m$m/work" && TMPDIR="$RUN/m$m/tmp" QT_QPA_PLATFORM=offscreen \
-        exec "$RUN/m$m/bin/$(basename "$EXE")" "${ARGS[@]}" >"$RUN/m$m/out.txt" 2>&1) &
-    PIDS+=($!)
+    start_machine "$m"
 done
 
 # The desk: calls the oldest waiting clinic ticket of the machines' bookings
@@ -141,9 +147,16 @@ START_MS=$(now_ms)
 BACK_MS=""
 NEXT_MS=""
 SERVED_AT_KILL=""
+MACHINE_KILLED=""
 while true; do
     sleep 0.5
     elapsed=$(($(now_ms) - START_MS))
+    if [[ "$KILL_MACHINE_AT" != 0 && -z "$MACHINE_KILLED" && $elapsed -ge $((KILL_MACHINE_AT * 1000)) ]]; then
+        MACHINE_KILLED="$(served) served, $(sql "select concat(count(*), ' pending with queue rows') from finger_online o where o.id in ($PENDING_IDS) and o.flag<>'sudah' and exists (select 1 from finger_unit u where u.NoKartu=o.no_bpjs)")"
+        kill -9 "${PIDS[0]}"
+        wait "${PIDS[0]}" 2>/dev/null || true
+        start_machine 1
+    fi
     if [[ "$KILL_AT" != 0 && -z "$BACK_MS" && $elapsed -ge $((KILL_AT * 1000)) ]]; then
         SERVED_AT_KILL="$(served)"
         kill -9 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")"
@@ -168,6 +181,7 @@ done
 
 echo "machines: $MACHINES x $(basename "$EXE") ($EDITION), bookings: $BOOKINGS, desk calling every ${DESK_EVERY} s"
 echo "run: $(((END_MS - START_MS) / 1000)) s (limit $RUN_LIMIT s)"
+[[ -n "$MACHINE_KILLED" ]] && echo "machine 1 killed and started again at ${KILL_MACHINE_AT} s (bookings then: $MACHINE_KILLED)"
 if [[ "$KILL_AT" != 0 ]]; then
     echo "server killed at ${KILL_AT} s (bookings served by then: $SERVED_AT_KILL), down ${DOWN_SECONDS} s"
     if [[ -n "$NEXT_MS" ]]; then
