@@ -20,7 +20,9 @@
 # seconds to wait for every booking to be served (default 240), DESK_EVERY
 # seconds between the desk's calls (default 2), KILL_MACHINE_AT seconds after
 # the start when machine 1 is killed (-9) and started again (default 0: never),
-# BUILD the build folder.
+# ARRIVE_EVERY seconds between two bookings becoming pending, one by one in
+# booking order, as the booking service puts them in while the machines wait
+# (default 0: all pending at the start), BUILD the build folder.
 #
 # Example (the lead's re-run on the merged code, from the repository root):
 #   DESK_BUILD_JOBS=3 bash scripts/build.sh
@@ -41,6 +43,7 @@ DOWN_SECONDS="${DOWN_SECONDS:-5}"
 RUN_LIMIT="${RUN_LIMIT:-240}"
 DESK_EVERY="${DESK_EVERY:-2}"
 KILL_MACHINE_AT="${KILL_MACHINE_AT:-0}"
+ARRIVE_EVERY="${ARRIVE_EVERY:-0}"
 BUILD="${BUILD:-$ROOT/build}"
 case "$PROGRAM" in
 real) EXE="$BUILD/bin/$EDITION/$EDITION" ;;
@@ -99,6 +102,8 @@ sql "insert into finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, tgl_k
 sql "select id, no_bpjs, tgl_kunjungan, poli from finger_online where flag='Belum' and status='2' order by id" \
     >"$RUN/pending.txt"
 PENDING_IDS="$(cut -f1 "$RUN/pending.txt" | paste -sd, -)"
+# Bookings still to arrive wait under a flag the machines do not take.
+[[ "$ARRIVE_EVERY" != 0 ]] && sql "update finger_online set flag='Datang' where id in ($PENDING_IDS)"
 CARDS="select no_bpjs from finger_online where id in ($PENDING_IDS)"
 served() { sql "select count(*) from finger_online where id in ($PENDING_IDS) and flag='sudah'" 2>/dev/null; }
 # Codes of a clinic's day held by more than one card (the demo's own rows included).
@@ -142,6 +147,14 @@ desk() {
 }
 desk &
 DESK_PID=$!
+if [[ "$ARRIVE_EVERY" != 0 ]]; then
+    # The booking service: the next booking becomes pending (retried while the server is down).
+    (while sleep "$ARRIVE_EVERY"; do
+        sql "update finger_online set flag='Belum' where id in ($PENDING_IDS) and flag='Datang' order by id
+             limit 1" >/dev/null 2>&1 || true
+    done) &
+    DESK_PID="$DESK_PID $!"
+fi
 
 START_MS=$(now_ms)
 BACK_MS=""
@@ -179,7 +192,7 @@ for pid in "${PIDS[@]}"; do
     kill -0 "$pid" 2>/dev/null || echo "machine pid $pid ended by itself"
 done
 
-echo "machines: $MACHINES x $(basename "$EXE") ($EDITION), bookings: $BOOKINGS, desk calling every ${DESK_EVERY} s"
+echo "machines: $MACHINES x $(basename "$EXE") ($EDITION), bookings: $BOOKINGS$([[ "$ARRIVE_EVERY" != 0 ]] && echo ", one arriving every $ARRIVE_EVERY s"), desk calling every ${DESK_EVERY} s"
 echo "run: $(((END_MS - START_MS) / 1000)) s (limit $RUN_LIMIT s)"
 [[ -n "$MACHINE_KILLED" ]] && echo "machine 1 killed and started again at ${KILL_MACHINE_AT} s (bookings then: $MACHINE_KILLED)"
 if [[ "$KILL_AT" != 0 ]]; then
