@@ -87,6 +87,16 @@ QString mjknBookingDoneStatement(const platform::Connection& connection, const c
                              {f.numbers.lbl_NoUrut, f.edt_nobpjsinbox, f.numbers.lbl_date, f.lbl_poli});
 }
 
+QString mjknBookingClaimStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                  const MjknInboxFields& f) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral("select count(*) as semua, ifnull(sum(flag=\"Belum\"),0) as belum from finger_online "
+                       "where no_bpjs=\"%1\" and status=\"%2\" and tgl_kunjungan=\"%3\" and poli=\"%4\""),
+        {f.edt_nobpjsinbox, traits.mobileChainMobileStatus ? QStringLiteral("2") : QStringLiteral("1"),
+         isoDate(f.tgl_kunjunganinbox), f.lbl_poli});
+}
+
 QString mjknBookingCopyDoneStatement(const platform::Connection& connection, const MjknInboxFields& f) {
     return platform::sqlText(
         connection,
@@ -262,6 +272,8 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
     // clinic that cannot be numbered, leaves nothing of this registration,
     // not even the copy, so that a later try writes exactly one.
     NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
+    if (registeredElsewhere(fields))
+        return {};
     platform::Transaction transaction(m_connection);
     copyBooking(fields);
     mapClinic(fields);
@@ -278,12 +290,14 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
 }
 
 MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
+    // The procedure writes and commits the four rows itself (a transaction
+    // of ours would end when it starts its own). The copy, the marks and the
+    // log row follow only when the rows are there, still under the lock, so
+    // that another machine waiting for it finds the booking marked.
+    NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
+    if (registeredElsewhere(fields))
+        return {};
     {
-        // The procedure writes and commits the four rows itself (a
-        // transaction of ours would end when it starts its own); the lock
-        // spans the numbering and the call. The copy, the marks and the log
-        // row follow only when the rows are there.
-        NumberingLock lock(m_connection, isoDate(fields.tgl_kunjunganinbox));
         mapClinic(fields);
         const NumberingOutcome outcome = number(lock, fields);
         if (!outcome.kindKnown)
@@ -316,6 +330,17 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
     logRegistration(fields);
     transaction.commit();
     return completedEnd();
+}
+
+// Another machine (or desk) may have taken the same booking and registered
+// it while this one waited for the lock: the booking rows are there, and none
+// of them is pending any more. Read under the lock and outside any
+// transaction, so that the other registration's commit is seen.
+bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
+    const platform::ResultSet result =
+        m_connection.execute(mjknBookingClaimStatement(m_connection, m_traits, fields));
+    return firstValue(result, QStringLiteral("semua")) != QStringLiteral("0") &&
+           firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
 }
 
 MjknChainEnd MjknChain::completedEnd() const {

@@ -102,6 +102,9 @@ QString mjknDeskRowStatement(const platform::Connection& connection, const core:
 // The booking and its copy marked done with the padded code.
 QString mjknBookingDoneStatement(const platform::Connection& connection, const core::EditionTraits& traits,
                                  const MjknInboxFields& fields);
+// The booking rows the done marks would hit (all, and those still pending).
+QString mjknBookingClaimStatement(const platform::Connection& connection, const core::EditionTraits& traits,
+                                  const MjknInboxFields& fields);
 QString mjknBookingCopyDoneStatement(const platform::Connection& connection, const MjknInboxFields& fields);
 // Service-log row of the registration, "test" from the edition.
 QString mjknRegistrationLogStatement(const platform::Connection& connection,
@@ -166,7 +169,8 @@ public:
     // (where the stored procedure writes the rows, it commits them, and the
     // copy, marks and log row follow only when it succeeded). Ends early
     // (completed false, nothing written) when the mapped clinic has no kind
-    // "0" or "1".
+    // "0" or "1", or when its booking, read under the numbering lock, has
+    // been registered by another machine meanwhile.
     MjknChainEnd run(MjknInboxFields& fields);
 
     // The steps, in chain order; run() calls them. Called on their own, they
@@ -183,6 +187,7 @@ private:
     MjknChainEnd runWithProcedure(MjknInboxFields& fields);
     void markBookingDone(const MjknInboxFields& fields);
     void logRegistration(const MjknInboxFields& fields);
+    bool registeredElsewhere(const MjknInboxFields& fields);
     MjknChainEnd completedEnd() const;
 
     platform::Connection& m_connection;

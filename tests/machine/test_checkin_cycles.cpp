@@ -3,6 +3,7 @@
 #include "core/ULayarClient.h"
 #include "event_pump.h"
 #include "platform/db/Connection.h"
+#include "registration/MjknChain.h"
 #include "registration/QueueNumbering.h"
 #include "registration/registration_fixture.h"
 #include "support/AppFixture.h"
@@ -343,6 +344,109 @@ TEST_F(CheckInCycles, TheVisitCarriesTheBookingsOwnDayAndClinic) {
         EXPECT_EQ(db.rows(QStringLiteral("select tgldaftar, kunjsakit from bpjs_registrations")),
                   QStringList{day(c.dayOffset) + u'|' + c.sickVisit});
         EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+using registration_tests::sessionOf;
+using registration_tests::waitsForALock;
+
+// Two machines took the same booking, and each found no queue entry of the
+// card. The one that gets the numbering lock first is held inside its first
+// queue-row insert until the other waits for that lock. One of them is this
+// kiosk's whole cycle, the other the registration chain of a second machine
+// on a connection of its own.
+TEST_F(CheckInCycles, TwoMachinesThatTookTheSameBookingRegisterItOnce) {
+    ensureMachineProcedures();
+    struct Case {
+        Deliverable deliverable;
+        bool kioskFirst;
+        QString written; // for the card: served visits copies logs queue-rows
+    };
+    const std::vector<Case> cases = {
+        {Deliverable::Kelvasi_u1_2024, true, kRegisteredOnce},
+        {Deliverable::Kelvasi_u1_2024, false, QStringLiteral("1 0 1 0 4")},
+        {Deliverable::Kelvasi_u2_2024, true, kRegisteredOnce},
+        {Deliverable::Kelvasi_u2_2024, false, QStringLiteral("1 0 1 0 4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::traitsOf(c.deliverable).executableName.toStdString() +
+                     (c.kioskFirst ? " kiosk first" : " other machine first"));
+        TFLayarClient& s = startWithOneBooking(c.deliverable);
+        std::unique_ptr<platform::Connection> gateKeeper = registration_tests::connectTo(db);
+        std::unique_ptr<platform::Connection> watcher = registration_tests::connectTo(db);
+        std::unique_ptr<platform::Connection> otherMachine = registration_tests::connectTo(db);
+        const QString gate = QStringLiteral("gate_") + db.name();
+        db.exec(QStringLiteral("drop trigger if exists hold_first_row"));
+        db.exec(
+            QStringLiteral("create trigger hold_first_row before insert on finger_unit for each row begin "
+                           "do get_lock('%1', 60); do release_lock('%1'); end")
+                .arg(gate));
+        ASSERT_EQ(gateKeeper->execute(QStringLiteral("select get_lock('%1', 0) as g").arg(gate))
+                      .firstValue(QStringLiteral("g")),
+                  QStringLiteral("1"));
+        const QString kioskSession = sessionOf(app->connection());
+        const QString otherSession = sessionOf(*otherMachine);
+
+        registration::MjknInboxFields fields =
+            registration_tests::mjknBooking(QStringLiteral("001"), QDate::fromString(day(0), Qt::ISODate));
+        fields.edt_noindexinbox = QStringLiteral("1502");
+        fields.edt_namapasieninbox = QStringLiteral("BUDI");
+        fields.edt_nobpjsinbox = kTodayCard;
+        fields.tgl_lahirinbox = QDateTime(QDate(1985, 3, 4), QTime(0, 0));
+        fields.tgl_smsinbox = QDate::fromString(day(-2), Qt::ISODate);
+        fields.lbl_poli = QStringLiteral("UMUM");
+        bool otherRegistered = false;
+        QString otherFailure;
+        auto otherChain = [&] {
+            try {
+                otherRegistered =
+                    registration::MjknChain(*otherMachine, app->traits(), app->clock()).run(fields).completed;
+            } catch (const std::exception& e) {
+                otherFailure = QString::fromUtf8(e.what());
+            }
+        };
+        // Lets the held machine go on once the other one waits for the lock.
+        bool secondWaited = false;
+        auto openGateWhenWaiting = [&](const QString& second, std::thread* chain) {
+            std::unique_ptr<platform::Connection> look = registration_tests::connectTo(db);
+            secondWaited = waitsForALock(*look, second);
+            gateKeeper->execute(QStringLiteral("do release_lock('%1')").arg(gate));
+            if (chain)
+                chain->join();
+        };
+
+        std::thread keeper;
+        std::thread chain;
+        if (c.kioskFirst) {
+            keeper = std::thread([&] {
+                std::unique_ptr<platform::Connection> look = registration_tests::connectTo(db);
+                std::thread other;
+                if (waitsForALock(*look, kioskSession))
+                    other = std::thread(otherChain);
+                openGateWhenWaiting(otherSession, other.joinable() ? &other : nullptr);
+            });
+        } else {
+            chain = std::thread(otherChain);
+            const bool held = waitsForALock(*watcher, otherSession);
+            keeper =
+                std::thread([&] { openGateWhenWaiting(held ? kioskSession : QStringLiteral("0"), nullptr); });
+        }
+        runRounds(s, 3);
+        keeper.join();
+        if (chain.joinable())
+            chain.join();
+        db.exec(QStringLiteral("drop trigger hold_first_row"));
+        ASSERT_TRUE(secondWaited) << "the second machine did not wait for the numbering lock";
+
+        EXPECT_EQ(otherFailure, QString());
+        EXPECT_EQ(otherRegistered, !c.kioskFirst);
+        EXPECT_EQ(writtenFor(kTodayCard), c.written);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(distinct kode) from finger_unit where NoKartu='%1'")
+                                .arg(kTodayCard)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("1"));
+        EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+        EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
     }
 }
 

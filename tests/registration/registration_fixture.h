@@ -4,12 +4,14 @@
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/Environment.h"
+#include "registration/MjknChain.h"
 #include "registration/RegistrationForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -40,6 +42,46 @@ inline platform::Clock clockAt(const QDateTime& now) {
     platform::Clock clock;
     clock.now = [now] { return now; };
     return clock;
+}
+
+// What the check-in driver hands the booking chain for the mobile booking of
+// SITI (patient 1501, card 0001234) at the insurer's clinic code.
+inline registration::MjknInboxFields mjknBooking(const QString& insurerCode = QStringLiteral("001"),
+                                                 const QDate& visit = QDate(2024, 9, 20)) {
+    registration::MjknInboxFields f;
+    f.edt_noindexinbox = QStringLiteral("1501");
+    f.edt_namapasieninbox = QStringLiteral("SITI");
+    f.edt_namakkinbox = QStringLiteral("AHMAD");
+    f.edt_nobpjsinbox = QStringLiteral("0001234");
+    f.edt_namajenispasien = QStringLiteral("BPJS PBI");
+    f.edt_jeniskelamininbox = QStringLiteral("2");
+    f.lbl_sex_id = QStringLiteral("2");
+    f.tgl_lahirinbox = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+    f.tgl_smsinbox = QDate(2024, 9, 18);
+    f.tgl_kunjunganinbox = visit;
+    f.edt_nohpinbox = QStringLiteral("0");
+    f.lbl_poli = QStringLiteral("POLI UMUM");
+    f.lbl_bpjs_kode_poli = insurerCode;
+    return f;
+}
+
+inline QString sessionOf(platform::Connection& c) {
+    return c.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
+}
+
+// Waits (up to a minute) until a session waits for a named lock.
+inline bool waitsForALock(platform::Connection& watcher, const QString& session) {
+    for (int i = 0; i < 1200; ++i) {
+        if (watcher
+                .execute(
+                    QStringLiteral("select count(*) as n from information_schema.processlist where id=%1 "
+                                   "and state='User lock'")
+                        .arg(session))
+                .firstValue(QStringLiteral("n")) == QStringLiteral("1"))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 // The look-up rows a visit's satellite rows read: staff 3, fee tariff 4, the

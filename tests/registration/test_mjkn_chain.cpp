@@ -67,21 +67,7 @@ protected:
 
     static MjknInboxFields booking(const QString& insurerCode = QStringLiteral("001"),
                                    const QDate& visit = QDate(2024, 9, 20)) {
-        MjknInboxFields f;
-        f.edt_noindexinbox = QStringLiteral("1501");
-        f.edt_namapasieninbox = QStringLiteral("SITI");
-        f.edt_namakkinbox = QStringLiteral("AHMAD");
-        f.edt_nobpjsinbox = QStringLiteral("0001234");
-        f.edt_namajenispasien = QStringLiteral("BPJS PBI");
-        f.edt_jeniskelamininbox = QStringLiteral("2");
-        f.lbl_sex_id = QStringLiteral("2");
-        f.tgl_lahirinbox = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
-        f.tgl_smsinbox = QDate(2024, 9, 18);
-        f.tgl_kunjunganinbox = visit;
-        f.edt_nohpinbox = QStringLiteral("0");
-        f.lbl_poli = QStringLiteral("POLI UMUM");
-        f.lbl_bpjs_kode_poli = insurerCode;
-        return f;
+        return registration_tests::mjknBooking(insurerCode, visit);
     }
 
     MjknChain chain(Deliverable deliverable) {
@@ -225,6 +211,8 @@ TEST_F(MjknChainTest, ClinicWithoutALetterOfItsKindIsRefusedNotGivenTheLastCode)
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
         MjknInboxFields fields = booking();
         chain(d).run(fields); // A004 of POLI UMUM stays in the labels
+        // Another booking of the card, pending, at the clinic without a letter.
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='Belum'"));
         fields.lbl_bpjs_kode_poli = QStringLiteral("009");
         const int rowsBefore = queueRows().size();
         EXPECT_THROW(chain(d).run(fields), platform::AppError);
