@@ -26,7 +26,7 @@ core::CallValues callValues(const TFLayarClient& s) {
     v.counter = s.Edit1->text();
     v.tv = s.edt_tv->text();
     v.date = s.lbl_date;
-    v.point = s.ComboBox1->currentText();
+    v.point = s.chosenServicePoint();
     v.index = s.lbl_NoIndexPasien;
     v.name = s.lbl_NamaPasien;
     v.staff = s.cbb1->currentText();

@@ -250,7 +250,7 @@ void TFLayarClient::RzBitBtn8Click() {
     run(ZQuery4, platform::sqlText(app().connection(),
                                    QStringLiteral("update arduino set namadokter=\" \", jabatan=\" \", "
                                                   "loket=\"%1 - %2\" where id_unit=\"%3\""),
-                                   {ComboBox1->currentText(), lbl_tindakan, Edit1->text()}));
+                                   {chosenServicePoint(), lbl_tindakan, Edit1->text()}));
 }
 
 void TFLayarClient::RujukInternal1Click() {
