@@ -7,8 +7,8 @@
 // server keeps its temporary tables in a folder of its own, TMPDIR).
 //   stress_calls [clinic counters] [calls per counter]
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"

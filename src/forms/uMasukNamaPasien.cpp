@@ -1,7 +1,7 @@
 #include "forms/uMasukNamaPasien.h"
 #include "core/App.h"
 #include "core/DayFilter.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DataGrid.h"

@@ -1,6 +1,6 @@
 #include "forms/uResepKosong.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"

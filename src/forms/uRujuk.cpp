@@ -1,8 +1,8 @@
 #include "forms/uRujuk.h"
 #include "core/App.h"
 #include "core/DayFilter.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 

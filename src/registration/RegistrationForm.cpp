@@ -1,7 +1,7 @@
 #include "registration/RegistrationForm.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/U_modul.h"
+#include "desk/ULayarClient.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"

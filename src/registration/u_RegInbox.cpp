@@ -1,6 +1,6 @@
 #include "registration/u_RegInbox.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/uMasukNamaPasien.h"
 #include "platform/db/DatabaseError.h"
 #include "registration/registration_fixture.h"

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "editions/machine/ClassThreadWaktu.h"
 #include "editions/machine/MachineClock.h"
 #include "event_pump.h"

@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/AppSettings.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/sys/IniFile.h"
 #include "support/AppFixture.h"
 #include "support/TestGateway.h"

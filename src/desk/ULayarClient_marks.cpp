@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/DayFilter.h"
 #include "core/ServicePoint.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
 #include "forms/U_daftarpasien.h"
 #include "forms/uKeteranganBiasa.h"

@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/CallStatements.h"
 #include "core/ServicePoint.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/TraceFile.h"
 

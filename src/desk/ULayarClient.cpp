@@ -1,4 +1,4 @@
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "core/App.h"
 #include "core/ErrorText.h"
 #include "core/ServicePoint.h"
