@@ -41,6 +41,8 @@ class TFrm_daftar_pasien;
 
 namespace core {
 
+class CallerScreen;
+
 struct AppOptions {
     Deliverable deliverable = Deliverable::TandroReg_u3_2024;
     platform::Dialogs* dialogs = nullptr;
@@ -91,6 +93,8 @@ public:
     const QStringList& creationOrder() const { return m_creationOrder; }
 
     TFLayarClient* FLayarClient = nullptr;
+    // The caller screen as the forms below it reach it; set with the screen.
+    CallerScreen* callerScreen = nullptr;
     TForm2* Form2 = nullptr;
     Tfrm_konvert* frm_konvert = nullptr;
     Tfrm_backup* frm_backup = nullptr;

@@ -2,6 +2,7 @@
 #include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
+#include "desk/CallerScreenLink.h"
 #include "desk/ULayarClient.h"
 #include "editions/machine/MachineClock.h"
 #include "forms/FCariPasien.h"
@@ -57,6 +58,7 @@ void App::createForms() {
     // The caller screen is created before the settings form that owns the
     // connection; its datasets are attached as soon as the connection exists.
     const auto createSettingsForm = [this] {
+        callerScreen = desk::linkCallerScreen(*FLayarClient);
         create(Form2);
         for (platform::Query* q : FLayarClient->findChildren<platform::Query*>())
             q->setConnection(Form2->ZConnection1);

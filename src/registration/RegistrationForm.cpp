@@ -1,7 +1,7 @@
 #include "registration/RegistrationForm.h"
 #include "core/App.h"
+#include "core/CallerScreen.h"
 #include "core/U_modul.h"
-#include "desk/ULayarClient.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"
@@ -467,8 +467,8 @@ void RegistrationForm::btn_antrianClick() {
         queueRowsCommitted();
     visitWritten(form, *saved.visit);
 
-    if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->btn6Click();
+    if (m_profile.handsBackToCallerScreen && app().callerScreen)
+        app().callerScreen->btn6Click();
 }
 
 RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
@@ -548,8 +548,8 @@ bool RegistrationForm::numberAndWriteRows(const NumberingLock& lock) {
 
 void RegistrationForm::queueRowsCommitted() {
     // The caller screen's re-coding finds the new rows by this code.
-    if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->lbl1 = numbers.lbl_NoUrut;
+    if (m_profile.handsBackToCallerScreen && app().callerScreen)
+        app().callerScreen->setLbl1(numbers.lbl_NoUrut);
     afterQueueRows();
 }
 
@@ -559,8 +559,8 @@ void RegistrationForm::afterQueueRows() {
         app().FormHasilCari->BitBtn1Click();
     if (app().Frm_daftar_pasien)
         app().Frm_daftar_pasien->btn_cari_daftarClick();
-    if (app().FLayarClient)
-        app().FLayarClient->btn_refreshClick();
+    if (app().callerScreen)
+        app().callerScreen->btn_refreshClick();
     closeWith(platform::mrOk);
 }
 
