@@ -42,6 +42,7 @@ class TFrm_daftar_pasien;
 namespace core {
 
 class CallerScreen;
+class RegistrationInbox;
 
 struct AppOptions {
     Deliverable deliverable = Deliverable::TandroReg_u3_2024;
@@ -115,6 +116,8 @@ public:
     Tfrm_inputpasien* frm_inputpasien = nullptr;
     Tfrm_settingjam* frm_settingjam = nullptr;
     Tfrm_RegInbox* frm_RegInbox = nullptr;
+    // The inbox as the lists below it reach it; set with the inbox.
+    RegistrationInbox* registrationInbox = nullptr;
     Tfrm_RegInputSimpus* frm_RegInputSimpus = nullptr;
     TFrm_daftar_pasien* Frm_daftar_pasien = nullptr;
 

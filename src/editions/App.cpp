@@ -21,6 +21,7 @@
 #include "forms/uRujuk.h"
 #include "forms/uTracer.h"
 #include "forms/u_InputPasien.h"
+#include "registration/InboxLink.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputAntrian.h"
 #include "registration/u_RegInputSimpus.h"
@@ -114,6 +115,7 @@ void App::createForms() {
         create(frm_RegInbox);
         break;
     }
+    registrationInbox = registration::linkInbox(*frm_RegInbox);
     if (m_traits->hasClockAndDailyRestart)
         editions::machine::attachClock(*FLayarClient);
 }
