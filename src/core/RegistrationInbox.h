@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 
 namespace platform {
@@ -23,13 +22,15 @@ public:
         QString familyHead; // "Nama KK"
         QString name;       // "Nama Pasien"
         QString sex;        // "Jenis Kelamin"
-        QDate birthDate;    // "Tanggal Lahir"
+        QString birthDate;  // "Tanggal Lahir", a date text of the desk's locale
         QString kind;       // "Jenis Pasien"
     };
-    // Fills the inbox's patient fields.
+    // Fills the inbox's patient fields one after the other; a date text that
+    // does not convert stops there with the conversion error.
     virtual void takePatient(const Patient& patient) = 0;
-    // Fills the inbox's booking fields: phone, registration and visit day, clinic.
-    virtual void takeBooking(const QString& phone, const QDate& registered, const QDate& visit,
+    // Fills the inbox's booking fields the same way: phone, registration and
+    // visit day (date texts), clinic.
+    virtual void takeBooking(const QString& phone, const QString& registered, const QString& visit,
                              const QString& clinic) = 0;
     // The inbox form, to be shown.
     virtual platform::FormBase& form() = 0;

@@ -96,7 +96,7 @@ void TFormHasilCari::BitBtn2Click() {
         patient.familyHead = rowText(QStringLiteral("Nama KK"));
         patient.name = rowText(QStringLiteral("Nama Pasien"));
         patient.sex = rowText(QStringLiteral("Jenis Kelamin"));
-        patient.birthDate = forms::dateFromText(app().locale(), Edit3);
+        patient.birthDate = Edit3;
         patient.kind = rowText(QStringLiteral("Jenis Pasien"));
         inbox.takePatient(patient);
         dialogs().showModal(inbox.form());

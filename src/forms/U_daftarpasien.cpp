@@ -109,9 +109,7 @@ void TFrm_daftar_pasien::dbgrd_daftarCellClick() {
     edt_noindex = Bookings->field(QStringLiteral("patient_id"));
     lbl_no_online = Bookings->field(QStringLiteral("antrian"));
 
-    app().registrationInbox->takeBooking(edt_nohp, forms::dateFromText(app().locale(), edt_tgldaftar),
-                                         forms::dateFromText(app().locale(), edt_tglkunjungan),
-                                         edt_poli.toUpper());
+    app().registrationInbox->takeBooking(edt_nohp, edt_tgldaftar, edt_tglkunjungan, edt_poli.toUpper());
 }
 
 void TFrm_daftar_pasien::KirimSMS1Click() {

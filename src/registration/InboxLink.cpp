@@ -1,4 +1,6 @@
 #include "registration/InboxLink.h"
+#include "core/App.h"
+#include "forms/GridExport.h"
 #include "registration/u_RegInbox.h"
 
 namespace registration {
@@ -16,15 +18,15 @@ public:
         inbox.edt_namakkinbox->setText(patient.familyHead);
         inbox.edt_namapasieninbox->setText(patient.name);
         inbox.edt_jeniskelamininbox->setText(patient.sex);
-        inbox.tgl_lahirinbox->setDate(patient.birthDate);
+        inbox.tgl_lahirinbox->setDate(forms::dateFromText(inbox.app().locale(), patient.birthDate));
         inbox.edt_namajenispasien->setText(patient.kind);
     }
-    void takeBooking(const QString& phone, const QDate& registered, const QDate& visit,
+    void takeBooking(const QString& phone, const QString& registered, const QString& visit,
                      const QString& clinic) override {
         Tfrm_RegInbox& inbox = m_inbox;
         inbox.edt_nohpinbox->setText(phone);
-        inbox.tgl_smsinbox->setDate(registered);
-        inbox.tgl_kunjunganinbox->setDate(visit);
+        inbox.tgl_smsinbox->setDate(forms::dateFromText(inbox.app().locale(), registered));
+        inbox.tgl_kunjunganinbox->setDate(forms::dateFromText(inbox.app().locale(), visit));
         inbox.lbl_poli->setText(clinic);
     }
     platform::FormBase& form() override { return m_inbox; }
