@@ -117,6 +117,8 @@ TEST_F(ServicePointBox, TheTickKeepsTheChosenPointWhateverIsTypedWithoutChoosing
         expectTheSavedPointKept("no entry, no Enter");
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_EQ(s.ComboBox1->currentText(), QStringLiteral("XYZ")); // the clerk's typing stays
+        // A call or a board text meanwhile names the chosen point, not the typing.
+        EXPECT_EQ(s.chosenServicePoint(), QStringLiteral("POLI UMUM"));
 
         // Enter refuses it and puts the chosen point back.
         press(Qt::Key_Return);
