@@ -2,8 +2,8 @@
 // today's queue of 300 tickets, with and without 500,000 rows of history.
 // Run against the test server: see scripts/bench.sh.
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "support/HealthCentre.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"

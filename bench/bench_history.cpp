@@ -12,8 +12,8 @@
 //   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
 #include "core/App.h"
 #include "core/Edition.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
 #include "platform/db/Connection.h"
 #include "registration/MjknChain.h"

@@ -18,7 +18,7 @@
 // link's read and write time-outs (the client before they were set).
 #include "core/App.h"
 #include "core/AppSettings.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "core/Unit2.h"
 #include "forms/U_daftarpasien.h"
 #include "registration/RegistrationForm.h"

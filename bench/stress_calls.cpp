@@ -12,8 +12,8 @@
 // its own, TMPDIR).
 //   stress_calls [desks per group] [presses per desk] [pause before a press, ms]
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "support/ScriptedDialogs.h"

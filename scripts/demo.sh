@@ -4,8 +4,8 @@
 # operator notes, and starts a desk client:
 #   scripts/demo.sh [deliverable]   (default TandroReg_u3_2024)
 # Without a display the window is drawn on a virtual display that a VNC server
-# serves on localhost:5900 only (DESK_DEMO_VNC_PORT); reach it from another
-# machine through an SSH tunnel.
+# serves on 127.0.0.1:5900 only (DESK_DEMO_VNC_PORT); reach it from another
+# machine through an SSH tunnel. DESK_DEMO_DB_PORT sets the database's port (3408).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NAME="${1:-TandroReg_u3_2024}"
@@ -56,6 +56,11 @@ fi
 cd "$WORK"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     VNC_PORT="${DESK_DEMO_VNC_PORT:-5900}"
+    # A taken port would leave the VNC server on another address than the one named below.
+    if (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null; then
+        echo "demo.sh: port $VNC_PORT on 127.0.0.1 is already in use; set DESK_DEMO_VNC_PORT to a free port" >&2
+        exit 1
+    fi
     XVFB_PID="" VNC_PID=""
     stop_display() {
         [[ -n "$VNC_PID" ]] && kill "$VNC_PID" 2>/dev/null
@@ -66,7 +71,9 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
     # Xvfb picks a free display number and writes it to the descriptor given.
     DISPLAY_FILE="$DEMO/display"
     : >"$DISPLAY_FILE"
-    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
+    # The caller screen opens at 1280x900 and there is no window manager to
+    # move it: the virtual screen holds the whole window.
+    Xvfb -displayfd 3 -screen 0 1366x960x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
     XVFB_PID=$!
     for ((i = 0; i < 150; i++)); do
         [[ -s "$DISPLAY_FILE" ]] && break
@@ -75,10 +82,19 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
     NUMBER="$(tr -dc '0-9' <"$DISPLAY_FILE")"
     [[ -n "$NUMBER" ]] || { echo "demo.sh: the virtual display did not start" >&2; exit 1; }
     export DISPLAY=":$NUMBER"
-    x11vnc -display "$DISPLAY" -localhost -rfbport "$VNC_PORT" -nopw -forever -shared -quiet \
+    x11vnc -display "$DISPLAY" -localhost -noipv6 -rfbport "$VNC_PORT" -nopw -forever -shared -quiet \
         >/dev/null 2>&1 &
     VNC_PID=$!
-    echo "demo.sh: no display; the window is served over VNC at localhost:$VNC_PORT only (connect a VNC viewer there)"
+    for ((i = 0; i < 100; i++)); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null && break
+        kill -0 "$VNC_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null; then
+        echo "demo.sh: the VNC server does not listen on 127.0.0.1:$VNC_PORT; set DESK_DEMO_VNC_PORT to a free port" >&2
+        exit 1
+    fi
+    echo "demo.sh: no display; the window is served over VNC at 127.0.0.1:$VNC_PORT only (connect a VNC viewer there)"
     echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: scripts/mariadb.sh stop $DATADIR)"
     "$BIN_DIR/$NAME"
     exit $?

@@ -41,6 +41,9 @@ class TFrm_daftar_pasien;
 
 namespace core {
 
+class CallerScreen;
+class RegistrationInbox;
+
 struct AppOptions {
     Deliverable deliverable = Deliverable::TandroReg_u3_2024;
     platform::Dialogs* dialogs = nullptr;
@@ -94,6 +97,8 @@ public:
     const QStringList& creationOrder() const { return m_creationOrder; }
 
     TFLayarClient* FLayarClient = nullptr;
+    // The caller screen as the forms below it reach it; set with the screen.
+    CallerScreen* callerScreen = nullptr;
     TForm2* Form2 = nullptr;
     Tfrm_konvert* frm_konvert = nullptr;
     Tfrm_backup* frm_backup = nullptr;
@@ -114,6 +119,8 @@ public:
     Tfrm_inputpasien* frm_inputpasien = nullptr;
     Tfrm_settingjam* frm_settingjam = nullptr;
     Tfrm_RegInbox* frm_RegInbox = nullptr;
+    // The inbox as the lists below it reach it; set with the inbox.
+    RegistrationInbox* registrationInbox = nullptr;
     Tfrm_RegInputSimpus* frm_RegInputSimpus = nullptr;
     TFrm_daftar_pasien* Frm_daftar_pasien = nullptr;
 

@@ -1,7 +1,7 @@
 #include "core/Unit2.h"
 #include "core/App.h"
+#include "core/CallerScreen.h"
 #include "core/ErrorText.h"
-#include "core/ULayarClient.h"
 #include "core/uSettingJam.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/sys/IniFile.h"
@@ -215,10 +215,8 @@ void TForm2::reportConnectFailure(const std::exception& e) {
 }
 
 void TForm2::setDisplayServerFields() {
-    if (TFLayarClient* screen = app().FLayarClient) {
-        screen->Edit2 = edt_hostname->text();
-        screen->Edit3 = edt_port->text() + QStringLiteral("09");
-    }
+    if (core::CallerScreen* screen = app().callerScreen)
+        screen->setDisplayServer(edt_hostname->text(), edt_port->text() + QStringLiteral("09"));
 }
 
 // The local database first, then the gateway: a failure of one does not keep

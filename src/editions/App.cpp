@@ -1,8 +1,9 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
+#include "desk/CallerScreenLink.h"
+#include "desk/ULayarClient.h"
 #include "editions/machine/MachineClock.h"
 #include "forms/FCariPasien.h"
 #include "forms/FHasilCari.h"
@@ -20,6 +21,7 @@
 #include "forms/uRujuk.h"
 #include "forms/uTracer.h"
 #include "forms/u_InputPasien.h"
+#include "registration/InboxLink.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputAntrian.h"
 #include "registration/u_RegInputSimpus.h"
@@ -59,6 +61,7 @@ void App::createForms() {
     // The caller screen is created before the settings form that owns the
     // connection; its datasets are attached as soon as the connection exists.
     const auto createSettingsForm = [this] {
+        callerScreen = desk::linkCallerScreen(*FLayarClient);
         create(Form2);
         for (platform::Query* q : FLayarClient->findChildren<platform::Query*>())
             q->setConnection(Form2->ZConnection1);
@@ -114,6 +117,7 @@ void App::createForms() {
         create(frm_RegInbox);
         break;
     }
+    registrationInbox = registration::linkInbox(*frm_RegInbox);
     if (m_traits->hasClockAndDailyRestart)
         editions::machine::attachClock(*FLayarClient);
 }

@@ -1,8 +1,8 @@
 #include "forms/FHasilCari.h"
 
 #include "core/App.h"
+#include "core/RegistrationInbox.h"
 #include "forms/GridExport.h"
-#include "registration/u_RegInbox.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -89,15 +89,17 @@ QString TFormHasilCari::rowText(const QString& title) const {
 void TFormHasilCari::BitBtn2Click() {
     Edit3 = rowText(QStringLiteral("Tanggal Lahir"));
     if (lbl_inboxes == QStringLiteral("1")) {
-        Tfrm_RegInbox& inbox = *app().frm_RegInbox;
-        inbox.edt_noindexinbox->setText(rowText(QStringLiteral("ID Pasien")));
-        inbox.edt_nobpjsinbox->setText(rowText(QStringLiteral("No Kartu")));
-        inbox.edt_namakkinbox->setText(rowText(QStringLiteral("Nama KK")));
-        inbox.edt_namapasieninbox->setText(rowText(QStringLiteral("Nama Pasien")));
-        inbox.edt_jeniskelamininbox->setText(rowText(QStringLiteral("Jenis Kelamin")));
-        inbox.tgl_lahirinbox->setDate(forms::dateFromText(app().locale(), Edit3));
-        inbox.edt_namajenispasien->setText(rowText(QStringLiteral("Jenis Pasien")));
-        dialogs().showModal(inbox);
+        core::RegistrationInbox& inbox = *app().registrationInbox;
+        core::RegistrationInbox::Patient patient;
+        patient.index = rowText(QStringLiteral("ID Pasien"));
+        patient.card = rowText(QStringLiteral("No Kartu"));
+        patient.familyHead = rowText(QStringLiteral("Nama KK"));
+        patient.name = rowText(QStringLiteral("Nama Pasien"));
+        patient.sex = rowText(QStringLiteral("Jenis Kelamin"));
+        patient.birthDate = Edit3;
+        patient.kind = rowText(QStringLiteral("Jenis Pasien"));
+        inbox.takePatient(patient);
+        dialogs().showModal(inbox.form());
     } else if (lbl_inboxes == QStringLiteral("0")) {
         Edit = rowText(QStringLiteral("ID Pasien"));
         Edit2->setText(rowText(QStringLiteral("Nama Pasien")));

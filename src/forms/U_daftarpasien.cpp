@@ -1,12 +1,12 @@
 #include "forms/U_daftarpasien.h"
 
 #include "core/App.h"
+#include "core/RegistrationInbox.h"
 #include "core/U_modul.h"
 #include "forms/FCariPasien.h"
 #include "forms/FHasilCari.h"
 #include "forms/GridExport.h"
 #include "platform/db/Sql.h"
-#include "registration/u_RegInbox.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -109,11 +109,7 @@ void TFrm_daftar_pasien::dbgrd_daftarCellClick() {
     edt_noindex = Bookings->field(QStringLiteral("patient_id"));
     lbl_no_online = Bookings->field(QStringLiteral("antrian"));
 
-    Tfrm_RegInbox& inbox = *app().frm_RegInbox;
-    inbox.edt_nohpinbox->setText(edt_nohp);
-    inbox.tgl_smsinbox->setDate(forms::dateFromText(app().locale(), edt_tgldaftar));
-    inbox.tgl_kunjunganinbox->setDate(forms::dateFromText(app().locale(), edt_tglkunjungan));
-    inbox.lbl_poli->setText(edt_poli.toUpper());
+    app().registrationInbox->takeBooking(edt_nohp, edt_tgldaftar, edt_tglkunjungan, edt_poli.toUpper());
 }
 
 void TFrm_daftar_pasien::KirimSMS1Click() {

@@ -1,7 +1,7 @@
 #include "forms/uKeteranganBiasa.h"
 #include "core/App.h"
+#include "core/CallerScreen.h"
 #include "core/DayFilter.h"
-#include "core/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 
@@ -35,13 +35,13 @@ NoteDialog::NoteDialog(core::App& app, const QString& name, const QString& capti
 // The note belongs to the ticket that was current when the dialog opened; a
 // reload of the caller screen while the clerk types does not move it.
 void NoteDialog::FormShow() {
-    const TFLayarClient& screen = *app().FLayarClient;
-    m_code = screen.DisplayNomor->text();
-    m_date = screen.lbl_date;
+    const core::CallerScreen& screen = *app().callerScreen;
+    m_code = screen.DisplayNomor();
+    m_date = screen.lbl_date();
 }
 
 void NoteDialog::Office97Button1Click() {
-    TFLayarClient& screen = *app().FLayarClient;
+    core::CallerScreen& screen = *app().callerScreen;
     const QString date = m_date;
     platform::Connection& c = app().connection();
     ZQuery1->setSql(platform::sqlText(

@@ -1,7 +1,7 @@
 #include "forms/uMasukNamaPasien.h"
 #include "core/App.h"
+#include "core/CallerScreen.h"
 #include "core/DayFilter.h"
-#include "core/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DataGrid.h"
@@ -171,7 +171,7 @@ void Tfrm_namapasien::RzBitBtn3Click() {
         ZQuery1->execSql();
     }
     tx.commit();
-    app().FLayarClient->btn_refreshClick();
+    app().callerScreen->btn_refreshClick();
     closeWith(platform::mrOk);
 }
 

@@ -1,6 +1,6 @@
 #include "forms/uResepKosong.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "core/CallerScreen.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
@@ -104,7 +104,7 @@ Tfrm_resepKosong::Tfrm_resepKosong(core::App& app) : core::Form(app, QStringLite
 void Tfrm_resepKosong::RzBitBtn1Click() {
     platform::Connection& c = app().connection();
     qry_pendidikan->setConnection(&c);
-    qry_pendidikan->setSql(platform::sqlText(c, kEducation, {app().FLayarClient->lbl_NoIndexPasien}));
+    qry_pendidikan->setSql(platform::sqlText(c, kEducation, {app().callerScreen->lbl_NoIndexPasien()}));
     qry_pendidikan->open();
     lbl_pendidikan = qry_pendidikan->field(QStringLiteral("education_id"));
 }
@@ -116,7 +116,7 @@ void Tfrm_resepKosong::btn_cetakClick() {
     qry_puskesmas->open();
 
     qry_resep->setConnection(&c);
-    qry_resep->setSql(platform::sqlText(c, kVisit, {app().FLayarClient->lbl_NoIndexPasien}));
+    qry_resep->setSql(platform::sqlText(c, kVisit, {app().callerScreen->lbl_NoIndexPasien()}));
     if (app().traits().sheetTracesVisitQuery)
         platform::writeTraceFileOrThrow(kVisitTraceFile, qry_resep->sql());
     qry_resep->open();
@@ -125,7 +125,7 @@ void Tfrm_resepKosong::btn_cetakClick() {
 }
 
 platform::ReportPage Tfrm_resepKosong::sheetPage() const {
-    const TFLayarClient& screen = *app().FLayarClient;
+    const core::CallerScreen& screen = *app().callerScreen;
     const auto visit = [this](const char* field) { return qry_resep->field(QLatin1String(field)); };
 
     platform::ReportPage page;
@@ -137,10 +137,10 @@ platform::ReportPage Tfrm_resepKosong::sheetPage() const {
                  QStringLiteral("DINAS KESEHATAN KABUPATEN ") +
                      qry_puskesmas->field(QStringLiteral("kabupaten")));
     page.addText(0, 3.97, QStringLiteral("PUSKESMAS ") + qry_puskesmas->field(QStringLiteral("puskesmas")));
-    page.addAlignedText(0, 4.23, kBandWidth, Qt::AlignRight, screen.DisplayNomor->text());
+    page.addAlignedText(0, 4.23, kBandWidth, Qt::AlignRight, screen.DisplayNomor());
     page.addAlignedText(0, 8.20, kBandWidth, Qt::AlignHCenter, QStringLiteral("LEMBAR REGRISTRASI"), 9, true);
 
-    captioned(page, kLeft, 12.70, QStringLiteral("Tanggal"), screen.Lbl_tanggal);
+    captioned(page, kLeft, 12.70, QStringLiteral("Tanggal"), screen.Lbl_tanggal());
     for (const Line& line : kLeftLines)
         captioned(page, kLeft, line.top, QLatin1String(line.caption), visit(line.field));
     page.addText(38.10, 42.33, QStringLiteral("(Th/Bl/Hr)"));
@@ -160,7 +160,7 @@ platform::ReportPage Tfrm_resepKosong::sheetPage() const {
     page.addHorizontalLine(0, 129.91, kBandWidth);
 
     page.addText(1.32, 157.43, QStringLiteral("Jam Pendaftaran :"));
-    page.addText(24.61, 157.43, screen.LblJam);
+    page.addText(24.61, 157.43, screen.LblJam());
     const Column footer{57.68, 73.29, 74.61};
     captioned(page, footer, 156.37, QStringLiteral("Poli"), visit("polirujukan"));
     captioned(page, footer, 160.60, QStringLiteral("Rs"), visit("rs"));

@@ -1,7 +1,7 @@
 #include "forms/uRujuk.h"
 #include "core/App.h"
+#include "core/CallerScreen.h"
 #include "core/DayFilter.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
@@ -75,7 +75,7 @@ Tfrm_rujuk::Tfrm_rujuk(core::App& app) : core::Form(app, QStringLiteral("frm_ruj
 }
 
 void Tfrm_rujuk::FormShow() {
-    lbl_date = app().FLayarClient->lbl_date;
+    lbl_date = app().callerScreen->lbl_date();
     platform::Query* q = app().Form2->ZQuery1;
     q->setSql(kTargets);
     q->open();
@@ -107,7 +107,7 @@ void Tfrm_rujuk::btn_simpanClick() {
         q->execSql();
     }
     tx.commit();
-    app().FLayarClient->btn_refreshClick();
+    app().callerScreen->btn_refreshClick();
     FormClose();
     closeWith(platform::mrOk);
 }

@@ -1,6 +1,6 @@
 #include "registration/RegistrationForm.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "core/CallerScreen.h"
 #include "core/U_modul.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
@@ -486,9 +486,9 @@ void RegistrationForm::btn_antrianClick() {
     afterSave(QStringLiteral("salinan kunjungan"), [&] { visitWritten(form, *saved.visit); });
 
     // The caller screen's re-coding was part of the save; its lists show the result.
-    if (m_profile.handsBackToCallerScreen && app().FLayarClient)
+    if (m_profile.handsBackToCallerScreen && app().callerScreen)
         afterSave(QStringLiteral("memperbarui daftar antrian"),
-                  [this] { app().FLayarClient->btn_refreshClick(); });
+                  [this] { app().callerScreen->btn_refreshClick(); });
 }
 
 RegistrationForm::SaveOutcome RegistrationForm::saveUnderLocks(const VisitForm& form, bool numbered,
@@ -571,8 +571,8 @@ bool RegistrationForm::numberAndWriteRows(const NumberingLock& lock) {
 
 void RegistrationForm::queueRowsCommitted() {
     // The caller screen's re-coding finds the new rows by this code.
-    if (m_profile.handsBackToCallerScreen && app().FLayarClient)
-        app().FLayarClient->lbl1 = numbers.lbl_NoUrut;
+    if (m_profile.handsBackToCallerScreen && app().callerScreen)
+        app().callerScreen->setLbl1(numbers.lbl_NoUrut);
     afterQueueRows();
 }
 
@@ -582,8 +582,8 @@ void RegistrationForm::afterQueueRows() {
         app().FormHasilCari->BitBtn1Click();
     if (app().Frm_daftar_pasien)
         app().Frm_daftar_pasien->btn_cari_daftarClick();
-    if (app().FLayarClient)
-        app().FLayarClient->btn_refreshClick();
+    if (app().callerScreen)
+        app().callerScreen->btn_refreshClick();
     closeWith(platform::mrOk);
 }
 

@@ -1,6 +1,6 @@
 #include "registration/u_RegInbox.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "core/CallerScreen.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"
@@ -127,11 +127,11 @@ void Tfrm_RegInbox::Button9Click() {
     mobileWritten = fields;
     if (!end.message.isEmpty())
         dialogs().showMessage(end.message);
-    if (end.completed && app().FLayarClient) {
-        app().FLayarClient->btn_refreshClick();
-        app().FLayarClient->timer_bpjs->stop();
+    if (end.completed && app().callerScreen) {
+        app().callerScreen->btn_refreshClick();
+        app().callerScreen->timer_bpjs()->stop();
         if (end.startPollTimer)
-            app().FLayarClient->Timer2->start();
+            app().callerScreen->Timer2()->start();
     }
 }
 

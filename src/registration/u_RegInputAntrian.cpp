@@ -1,6 +1,6 @@
 #include "registration/u_RegInputAntrian.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "core/CallerScreen.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ Tfrm_RegInputAntrian::Tfrm_RegInputAntrian(core::App& app)
 }
 
 void Tfrm_RegInputAntrian::completeSaveInTransaction(bool rowsWritten) {
-    TFLayarClient* screen = app().FLayarClient;
+    core::CallerScreen* screen = app().callerScreen;
     if (!profile().handsBackToCallerScreen || !screen)
         return;
     // The caller screen's re-coding finds the new rows by this code.
     if (rowsWritten)
-        screen->lbl1 = numbers.lbl_NoUrut;
+        screen->setLbl1(numbers.lbl_NoUrut);
     screen->recodeWithinSave();
 }

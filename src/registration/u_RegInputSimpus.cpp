@@ -1,6 +1,6 @@
 #include "registration/u_RegInputSimpus.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "core/CallerScreen.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
@@ -181,9 +181,9 @@ void Tfrm_RegInputSimpus::btn_antrianClick() {
     registration::UnattendedVisitInput input;
     input.form = machineVisitForm();
     input.visitDate = tgl_kunjunganinbox->date();
-    if (app().FLayarClient) {
-        input.dayFlag = app().FLayarClient->Label16->text();
-        input.bookingDay = app().FLayarClient->Label17;
+    if (app().callerScreen) {
+        input.dayFlag = app().callerScreen->Label16();
+        input.bookingDay = app().callerScreen->Label17();
     }
     const QString ageMessage = visitSteps.readInputs(input.form, visit);
     if (!ageMessage.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "support/AppFixture.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "registration/RegistrationForm.h"
 #include "registration/registration_fixture.h"
 #include "support/AppFixture.h"

@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/ServicePoint.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "support/AppFixture.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "support/AppFixture.h"
 
 using core::Deliverable;

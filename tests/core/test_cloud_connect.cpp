@@ -1,6 +1,6 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/DatabaseError.h"
 #include "support/AppFixture.h"
 #include "support/TestGateway.h"

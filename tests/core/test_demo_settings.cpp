@@ -1,6 +1,6 @@
 #include "core/App.h"
 #include "core/Edition.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "support/AppFixture.h"
 
 #include <QFile>

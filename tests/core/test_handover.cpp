@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/uMasukNamaPasien.h"
 #include "handover_fixture.h"
 #include "platform/db/DatabaseError.h"

@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/QueueLists.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "forms/uMasukNamaPasien.h"
 #include "forms/uRujuk.h"
 #include "forms/udbgrid.h"

@@ -1,7 +1,7 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/DatabaseError.h"
 #include "support/AppFixture.h"
 

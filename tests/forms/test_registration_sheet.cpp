@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/uResepKosong.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Printer.h"

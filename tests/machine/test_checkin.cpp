@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"

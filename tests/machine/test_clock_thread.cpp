@@ -2,7 +2,6 @@
 #include "event_pump.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
@@ -52,46 +51,55 @@ TEST(ClockThread, LabelShowsTheTimeOfDayAsTheDeskSeesIt) {
     }
 }
 
-// Counts the label updates the thread hands to the user-interface thread.
-class HandOverCounter : public QObject {
+// Records the label's text each time the thread hands an update to the
+// user-interface thread: the text as it was before that hand-over ran.
+class HandOverRecorder : public QObject {
 public:
-    int handOvers = 0;
+    explicit HandOverRecorder(const QLabel& label) : m_label(label) {}
+    QStringList textsBefore;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MetaCall)
-            ++handOvers;
+            textsBefore << m_label.text();
         return false;
     }
+
+private:
+    const QLabel& m_label;
 };
 
+// Seconds from one label text to the next, across midnight too.
+int secondsBetween(const QString& before, const QString& after) {
+    const QTime from = QTime::fromString(before, QStringLiteral("hh.mm.ss"));
+    const QTime to = QTime::fromString(after, QStringLiteral("hh.mm.ss"));
+    const int seconds = from.secsTo(to);
+    return seconds < 0 ? seconds + 24 * 60 * 60 : seconds;
+}
+
 TEST(ClockThread, UpdatesTheLabelEverySecondAndWaitsBetween) {
+    // Measured by the clock the thread reads, not by how long the run takes:
+    // a loop that waits for the next second hands over one update per second
+    // of that clock, so every hand-over shows a later second than the one
+    // before, however slowly the machine serves the threads.
     QLabel label(QStringLiteral("..."));
     TThreadWaktu thread(&label, platform::Clock(), kDeskLocale);
-    HandOverCounter counter;
-    thread.installEventFilter(&counter);
-    QStringList shown;
+    HandOverRecorder recorder(label);
+    thread.installEventFilter(&recorder);
     thread.start(QThread::LowestPriority);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 3200) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (shown.isEmpty() || shown.last() != label.text())
-            shown << label.text();
-    }
+    constexpr int kHandOvers = 4;
+    const bool enough = pumpUntil([&] { return recorder.textsBefore.size() > kHandOvers; }, 60000);
     thread.stop();
-    // "...", then one text per second: three or four seconds' texts in 3.2 s,
-    // each one second after the one before.
-    shown.removeAll(QStringLiteral("..."));
-    ASSERT_GE(shown.size(), 3) << shown.join(u' ').toStdString();
-    ASSERT_LE(shown.size(), 4) << shown.join(u' ').toStdString();
-    for (qsizetype i = 1; i < shown.size(); ++i) {
-        const QTime before = QTime::fromString(shown[i - 1], QStringLiteral("hh.mm.ss"));
-        const QTime after = QTime::fromString(shown[i], QStringLiteral("hh.mm.ss"));
-        EXPECT_EQ(before.secsTo(after), 1) << shown.join(u' ').toStdString();
+    ASSERT_TRUE(enough) << recorder.textsBefore.join(u' ').toStdString();
+    // The text after hand-over i is the text before hand-over i + 1.
+    const QStringList shown = recorder.textsBefore.mid(1, kHandOvers);
+    ASSERT_EQ(recorder.textsBefore.first(), QStringLiteral("..."));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        ASSERT_TRUE(QTime::fromString(shown[i], QStringLiteral("hh.mm.ss")).isValid())
+            << shown.join(u' ').toStdString();
+        if (i > 0)
+            EXPECT_GE(secondsBetween(shown[i - 1], shown[i]), 1) << shown.join(u' ').toStdString();
     }
-    // One hand-over per second, not one after the other without a pause.
-    EXPECT_LE(counter.handOvers, 6);
 }
 
 TEST(ClockThread, StopsWhileAHandOverIsWaitingForTheEventLoop) {

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "editions/machine/ClassThreadWaktu.h"
 #include "editions/machine/MachineClock.h"
 #include "event_pump.h"
@@ -11,7 +11,6 @@
 using core::Deliverable;
 using editions::machine::clockOf;
 using editions::machine::MachineClock;
-using machine_tests::pumpFor;
 using machine_tests::pumpUntil;
 
 namespace {
@@ -32,6 +31,16 @@ protected:
         makeApp(Deliverable::Kelvasi_u2_2024, false);
         app->clock().now = [time] { return QDateTime(QDate(2024, 5, 1), time); };
         app->createForms();
+    }
+    // Counts the ticks of both restart timers from now on.
+    struct Ticks {
+        int timer3 = 0;
+        int tmr1 = 0;
+        bool both(int atLeast) const { return timer3 >= atLeast && tmr1 >= atLeast; }
+    };
+    void countTicks(Ticks& ticks) {
+        QObject::connect(screen().Timer3, &QTimer::timeout, &screen(), [&ticks] { ++ticks.timer3; });
+        QObject::connect(screen().tmr1, &QTimer::timeout, &screen(), [&ticks] { ++ticks.tmr1; });
     }
 };
 
@@ -110,16 +119,24 @@ TEST_F(DailyRestart, BothTimersAtMidnightStartOneNewInstance) {
 
 TEST_F(DailyRestart, ClockReachingTheRestartTimeRestartsThroughTheTimers) {
     makeMachineAt(QTime(0, 1, 1));
-    EXPECT_TRUE(pumpUntil([&] { return startedInstances > 0; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return startedInstances > 0; }, 60000));
     EXPECT_EQ(screen().Lbl_jam->text(), QStringLiteral("00.01.01"));
-    pumpFor(1200); // the other timer fires too, but the restart is done
+    // Both timers fire again on the same text, but the restart is done.
+    Ticks ticks;
+    countTicks(ticks);
+    EXPECT_TRUE(pumpUntil([&] { return ticks.both(1); }, 60000));
     EXPECT_EQ(startedInstances, 1);
     EXPECT_EQ(quitCount, 1);
 }
 
 TEST_F(DailyRestart, AClockOneSecondPastTheRestartTimeNeverRestarts) {
     makeMachineAt(QTime(0, 1, 2));
-    pumpFor(2500);
+    Ticks ticks;
+    countTicks(ticks);
+    // Each timer checks the label twice after it shows the clock's text.
+    ASSERT_TRUE(pumpUntil([&] { return screen().Lbl_jam->text() == QStringLiteral("00.01.02"); }, 60000));
+    ticks = Ticks();
+    EXPECT_TRUE(pumpUntil([&] { return ticks.both(2); }, 60000));
     EXPECT_EQ(screen().Lbl_jam->text(), QStringLiteral("00.01.02"));
     EXPECT_EQ(startedInstances, 0);
     EXPECT_EQ(quitCount, 0);

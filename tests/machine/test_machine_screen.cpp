@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/QueueLists.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/ui/DataGrid.h"
 #include "support/AppFixture.h"
 

@@ -1,5 +1,5 @@
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 #include "registration_fixture.h"

@@ -5,7 +5,6 @@
 #include "registration_fixture.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -133,7 +132,8 @@ TEST_F(NumberingLockTest, SecondDeskWaitsAndNumbersAfterTheFirstDesksRows) {
         }
     });
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The second desk has reached the lock and waits there.
+    EXPECT_TRUE(db.waitForSessionIn(QStringLiteral("User lock")));
     EXPECT_FALSE(acquired.load()) << "the second desk numbered while the first one held the lock";
     insertRows(*a, labelsA);
     lockA.reset();

@@ -2,7 +2,6 @@
 #include "registration/VisitWrites.h"
 #include "registration_fixture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -296,11 +295,12 @@ TEST_F(VisitWritesTest, ArrivalOrderCountsTheHistoriesOfTheArrivalDay) {
 }
 
 TEST_F(VisitWritesTest, RowsAttachToTheirOwnVisitWhenAnotherDeskInsertsOneMeanwhile) {
-    // The history insert is slowed down so that another desk's visit of the
-    // same date is committed between this desk's visit and its later rows;
-    // they must not take that visit for the newest one of the date.
+    // The history insert waits for a lock the test holds, so that another
+    // desk's visit of the same date is committed between this desk's visit and
+    // its later rows; they must not take that visit for the newest one of the date.
     db.exec(QStringLiteral("CREATE TRIGGER slow_history AFTER INSERT ON histories FOR EACH ROW "
-                           "SET @slept = SLEEP(1)"));
+                           "SET @held = GET_LOCK('hold_history', 600) + RELEASE_LOCK('hold_history')"));
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT GET_LOCK('hold_history', 0)")), QStringLiteral("1"));
     VisitForm form = insuredForm();
     form.cb_namapoliinbox = QStringLiteral("LABORAT");
     VisitLabels labels;
@@ -314,10 +314,12 @@ TEST_F(VisitWritesTest, RowsAttachToTheirOwnVisitWhenAnotherDeskInsertsOneMeanwh
             failure = QString::fromUtf8(e.what());
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const bool waiting = db.waitForSessionIn(QStringLiteral("User lock"));
     db.exec(QStringLiteral("INSERT INTO visits (patient_id, tanggal, no_kartu, bpjs_polyclinic_kdPoli) "
                            "VALUES ('P002', '2024-09-20', '0009', '009')"));
+    db.scalar(QStringLiteral("SELECT RELEASE_LOCK('hold_history')"));
     desk.join();
+    ASSERT_TRUE(waiting) << "the desk never reached its history insert";
     ASSERT_EQ(failure, QString());
 
     const QString id = QString::number(written.visitId);

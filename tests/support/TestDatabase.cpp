@@ -1,4 +1,5 @@
 #include "support/TestDatabase.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +115,22 @@ QString TestDatabase::scalar(const QString& sql) {
     if (r.rows.empty() || r.rows[0].empty())
         return QString();
     return r.rows[0][0];
+}
+
+bool TestDatabase::waitForSessionIn(const QString& state, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const QString sql =
+        platform::sqlText(m_admin,
+                          QStringLiteral("select count(*) from information_schema.processlist where "
+                                         "state=\"%1\" and db=database() and id<>connection_id()"),
+                          {state});
+    while (scalar(sql) == QStringLiteral("0")) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 QStringList TestDatabase::rows(const QString& sql) {

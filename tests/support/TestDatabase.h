@@ -88,6 +88,9 @@ public:
     QStringList rows(const QString& sql);
     // Loads the demo data into this database.
     void loadDemo();
+    // Waits until another session of this database is in a server state
+    // ("User lock": waiting for a named lock); false when none is within the time-out.
+    bool waitForSessionIn(const QString& state, int timeoutMs = 60000);
 
 private:
     platform::ResultSet run(const QString& sql);

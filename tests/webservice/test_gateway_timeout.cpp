@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/AppSettings.h"
-#include "core/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "platform/sys/IniFile.h"
 #include "support/AppFixture.h"
 #include "support/TestGateway.h"
@@ -104,8 +104,10 @@ TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
             EXPECT_TRUE(e.text().startsWith(kTransportFailure)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("timed out"))) << e.text().toStdString();
         }
+        // The one second set here, not the default: bounded by the default,
+        // so that a slow machine does not fail it.
         EXPECT_GE(elapsed.elapsed(), 900);
-        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_LT(elapsed.elapsed(), platform::HttpPost::DefaultTimeoutSeconds * 1000);
         EXPECT_EQ(silent.accepted(), before + 1) << "the gateway took the request and kept silent";
     }
     EXPECT_TRUE(connection.Connected()) << "an earlier accepted connect still counts";
@@ -169,7 +171,8 @@ TEST_F(CloudStartWithHungGateway, LocalDatabaseIsUsedAndTheGatewayReportedAsFail
     QElapsedTimer elapsed;
     elapsed.start();
     app->FLayarClient->runShowHandler();
-    EXPECT_LT(elapsed.elapsed(), 8000);
+    // The gateway's one second, not the default time-out.
+    EXPECT_LT(elapsed.elapsed(), platform::HttpPost::DefaultTimeoutSeconds * 1000);
     const QStringList texts = dialogs.texts();
     const qsizetype local = texts.indexOf(QStringLiteral("Berhasil konek ke Local"));
     const qsizetype cloud = texts.indexOf(QStringLiteral("Gagal konek ke Server Cloud"));

@@ -1,6 +1,6 @@
 #include "editions/machine/MachineClock.h"
 #include "core/App.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "editions/machine/ClassThreadWaktu.h"
 
 #include <QApplication>

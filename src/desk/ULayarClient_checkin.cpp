@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/DayFilter.h"
 #include "core/ErrorText.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"

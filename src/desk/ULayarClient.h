@@ -195,6 +195,10 @@ public:
     // ---- staff and display choice (ULayarClient_choice.cpp) ----------------
     void cbb1Select();
     void cbb2Select();
+    // The service point last chosen from ComboBox1 (an entry picked or
+    // entered, or the one restored at start-up); text typed into the box
+    // without choosing it is not one.
+    QString chosenServicePoint() const;
     // ---- queue-entry marks (ULayarClient_marks.cpp) ------------------------
     void RzBitBtn9Click();  // "HADIR"
     void HadirClick();      // popup "Hadir"
@@ -351,4 +355,12 @@ private:
     std::optional<HandoverTicket> m_handover;
     // The ticket the running re-coding writes for.
     HandoverTicket m_recoding;
+    std::function<void()> m_commitRecoding;
+    // service-point choice helpers (ULayarClient_choice.cpp)
+    void runServicePointChoice(const QString& point);
+    void watchServicePointTyping();
+    void putBackChosenServicePoint();
+    bool m_servicePointTyped = false;
+    QString m_servicePointBeforeTyping;
+    friend class ServicePointBoxGuard;
 };

@@ -1,4 +1,4 @@
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "core/App.h"
 #include "core/ErrorText.h"
 #include "core/ServicePoint.h"
@@ -297,6 +297,7 @@ void TFLayarClient::bindHandlers() {
     on(btn_refresh, &QPushButton::clicked, [this] { btn_refreshClick(); });
     on(BitUlang, &QPushButton::clicked, [this] { BitUlangClick(); });
     on(ComboBox1, &QComboBox::activated, [this] { ComboBox1Select(); });
+    watchServicePointTyping();
     on(EDLoket, &QLineEdit::textChanged, [this] { EDLoketChange(); });
     on(Edit1, &QLineEdit::textChanged, [this] { EDLoketChange(); });
     on(CBRun, &QCheckBox::toggled, [this] { CBRunClick(); });
@@ -419,7 +420,13 @@ void TFLayarClient::Button4Click() {
     f->ZQuery2->open();
 
     const core::AppSettings& s = app().settings();
-    ComboBox1->setCurrentText(s.read(kPoli, QStringLiteral("Nama")));
+    // The saved point's entry becomes the current one, so that the box's index
+    // and text agree and leaving the box is no new choice.
+    const QString savedPoint = s.read(kPoli, QStringLiteral("Nama"));
+    if (const int entry = ComboBox1->findText(savedPoint); entry >= 0)
+        ComboBox1->setCurrentIndex(entry);
+    else
+        ComboBox1->setCurrentText(savedPoint);
     EDLoket->setText(s.read(kPoli, QStringLiteral("id")));
     if (t.hasStaffChoice) {
         cbb1->setCurrentText(s.read(kPoli, QStringLiteral("dokter")));
@@ -437,9 +444,14 @@ void TFLayarClient::remapCounterAtStart() {
 }
 
 void TFLayarClient::ComboBox1Select() {
+    m_servicePointTyped = false;
+    runServicePointChoice(ComboBox1->currentText());
+}
+
+void TFLayarClient::runServicePointChoice(const QString& point) {
     lbl_awal = QStringLiteral("1");
     TForm2* f = app().Form2;
-    f->ZQuery2->setParam(QStringLiteral("unit"), ComboBox1->currentText());
+    f->ZQuery2->setParam(QStringLiteral("unit"), point);
     f->ZQuery2->open();
     EDLoket->setText(f->ZQuery2->field(QStringLiteral("id")));
 
@@ -448,7 +460,7 @@ void TFLayarClient::ComboBox1Select() {
     const bool listed = ComboBox1->count() > 0;
     const core::AppSettings& s = app().settings();
     if (listed) {
-        s.write(kPoli, QStringLiteral("Nama"), ComboBox1->currentText());
+        s.write(kPoli, QStringLiteral("Nama"), point);
         s.write(kPoli, QStringLiteral("id"), EDLoket->text());
     }
     DisplayLoket->setText(s.read(kPoli, QStringLiteral("Nama")));
@@ -464,7 +476,7 @@ void TFLayarClient::ComboBox1Select() {
         s.write(kPoli, QStringLiteral("unitantrian"), Edit4);
 
     Button5Click();
-    DisplayLoket->setText(ComboBox1->currentText());
+    DisplayLoket->setText(point);
 }
 
 void TFLayarClient::Button10Click() {
@@ -505,7 +517,8 @@ void TFLayarClient::EDLoketChange() {
 }
 
 void TFLayarClient::btn_refreshClick() {
-    ComboBox1Select();
+    // The reload keeps the chosen point, whatever is being typed into the box.
+    runServicePointChoice(chosenServicePoint());
 }
 
 void TFLayarClient::Timer1Timer() {

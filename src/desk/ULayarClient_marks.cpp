@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/DayFilter.h"
 #include "core/ServicePoint.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
 #include "forms/U_daftarpasien.h"
 #include "forms/uKeteranganBiasa.h"
@@ -263,7 +263,7 @@ void TFLayarClient::RzBitBtn8Click() {
     run(ZQuery4, platform::sqlText(app().connection(),
                                    QStringLiteral("update arduino set namadokter=\" \", jabatan=\" \", "
                                                   "loket=\"%1 - %2\" where id_unit=\"%3\""),
-                                   {ComboBox1->currentText(), lbl_tindakan, Edit1->text()}));
+                                   {chosenServicePoint(), lbl_tindakan, Edit1->text()}));
 }
 
 void TFLayarClient::RujukInternal1Click() {

@@ -1,7 +1,7 @@
 #include "core/App.h"
 #include "core/CallStatements.h"
 #include "core/ServicePoint.h"
-#include "core/ULayarClient.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/TraceFile.h"
 
@@ -29,7 +29,7 @@ core::CallValues callValues(const TFLayarClient& s, const TFLayarClient::Ticket&
     v.counter = s.Edit1->text();
     v.tv = s.edt_tv->text();
     v.date = s.lbl_date;
-    v.point = s.ComboBox1->currentText();
+    v.point = s.chosenServicePoint();
     v.index = t.index;
     v.name = t.name;
     v.staff = s.cbb1->currentText();
