@@ -412,7 +412,8 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 }
 
 // The server goes down while the visit is written: the taking back cannot
-// reach it either, and is done by the first tick once the server is back.
+// reach it either, and is done, without a box of its own, by the first tick
+// once the server is back.
 TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
     ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
@@ -422,8 +423,8 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
             admin.disconnect();
             server.stop();
         });
-        // The visit's box and the box of the taking back.
-        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+        // The visit's box only.
+        EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
 
         server.start();
         db.exec(QStringLiteral("drop trigger slow_visit"));
@@ -433,7 +434,7 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
         EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
-        EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
 
         runRounds(start(d), 4); // the program restarted
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
