@@ -21,6 +21,9 @@
 namespace platform {
 class DataGrid;
 }
+namespace registration {
+struct MjknLeftover;
+}
 class TDBGrid;
 
 // The caller screen: the main window. One installation serves one service
@@ -262,6 +265,7 @@ public:
     // Finishes (writes the missing visit) or takes back what an earlier cycle
     // or run left half-done for the working date and the next day.
     void finishLeftovers();
+    bool finishLeftover(const registration::MjknLeftover& leftover);
     // The cycle's body; taken: the id of the booking it took.
     void takeOneBooking(QString& taken);
     // A check-in cycle is running; timers fire inside its message boxes and modal form.

@@ -483,42 +483,58 @@ void TFLayarClient::finishLeftovers() {
                 continue;
             }
             int& tries = state.leftoverTries[key];
-            QString givenUp;
-            if (!leftover.marked) {
-                // The procedure's rows without the booking marked: taken back,
-                // the booking is registered afresh by a later cycle.
-                if (registration::takeBackMjknRegistration(
-                        c, app().traits(), registration::unmarkedLeftoverRegistration(leftover)) ==
-                    registration::MjknTakeBackOutcome::Kept)
-                    givenUp = QStringLiteral("antrian sudah dilayani loket");
-            } else if (tries < kMaxTries) {
-                // The booking is registered: its visit is written now.
-                ++tries;
-                lbl_bpjs = leftover.card;
-                Label17 = day;
-                Label16->setText(day == lbl_date ? QStringLiteral("0") : QStringLiteral("1"));
-                state.registration = {};
-                Button12Click();
-                Button13Click();
-                Button14Click();
-                const bool written = state.registration.visitWritten;
-                state.registration = {};
-                if (!written)
-                    left = true;
-                continue;
-            } else {
-                givenUp = QStringLiteral("kunjungan tidak tersimpan");
+            ++tries;
+            QString reason;
+            bool retry = false;
+            try {
+                if (finishLeftover(leftover))
+                    continue;
+                // A visit that failed is tried again; an unmarked booking whose
+                // ticket a desk has taken cannot be undone here.
+                retry = leftover.marked;
+                reason = leftover.marked ? QStringLiteral("kunjungan tidak tersimpan")
+                                         : QStringLiteral("antrian sudah dilayani loket");
+            } catch (const std::exception& e) {
+                // A lost connection is the cycle's to report; it is tried again.
+                if (connectionLost(e))
+                    throw;
+                retry = true;
+                reason = core::errorText(e);
             }
-            if (givenUp.isEmpty())
+            if (retry && tries < kMaxTries) {
+                left = true;
                 continue;
+            }
+            // Given up: one log row and one box; the booking is left to the desks.
             c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
             claim.release();
             dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
                                       .arg(leftover.card, leftover.code) +
-                                  givenUp);
+                                  reason);
         }
     }
     state.searchLeftovers = left;
+}
+
+// True when nothing of the leftover is left half-done.
+bool TFLayarClient::finishLeftover(const registration::MjknLeftover& leftover) {
+    CheckInState& state = checkInState();
+    if (!leftover.marked) {
+        // The procedure's rows without the booking marked: taken back, and
+        // the booking is registered afresh by a later cycle.
+        return registration::takeBackMjknRegistration(app().connection(), app().traits(),
+                                                      registration::unmarkedLeftoverRegistration(leftover)) ==
+               registration::MjknTakeBackOutcome::TakenBack;
+    }
+    // The booking is registered: its visit is written now, as a cycle does.
+    lbl_bpjs = leftover.card;
+    Label17 = leftover.day;
+    Label16->setText(leftover.day == lbl_date ? QStringLiteral("0") : QStringLiteral("1"));
+    state.registration = {};
+    Button12Click();
+    Button13Click();
+    Button14Click();
+    return std::exchange(state.registration, {}).visitWritten;
 }
 
 // Logs this booking (its card and visit day), not the first booking of any
