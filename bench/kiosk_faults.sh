@@ -21,6 +21,8 @@
 # broken booking's check-in.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/kiosk_common.sh
+source "$ROOT/bench/kiosk_common.sh"
 MODE="${1:?mode: refused-delete, kill-machine or kill-between}"
 PORT="${2:?port}"
 EXE="$ROOT/build/bench/bench_kiosk"
@@ -109,32 +111,7 @@ setup() {
     MAX_NON="$(sql "select ifnull(max(id),0) from finger_online_non")"
     printf 'Catatan petugas:\n- Mesin anjungan.\n' >"$RUN/work/noted sederhana.txt"
     cp "$EXE" "$RUN/bin/"
-    cat >"$RUN/bin/koneksi.jjk" <<INI
-[db]
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-Port=$PORT
-
-[Poli]
-Nama=Pendaftaran
-id=99
-antrian=99
-unitantrian=Pendaftaran
-
-[Regristasi]
-petugasid=1
-petugas=dr. Rina Marlina
-groupvisitsid=1
-groupvisits=Baru
-poschecksid=1
-poschecks=Dalam Gedung
-actionsid=1
-actions=Pulang
-consignorsid=1
-consignors=Sendiri
-INI
+    write_kiosk_settings "$RUN/bin" "$PORT" "$DATABASE"
 }
 
 # The visit of a card's patient, written (checked in) on its booking's day.
@@ -220,7 +197,8 @@ kill-between)
         sql "drop trigger slow_copy"
         echo "after the server's restart: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'")"
         echo "seconds from the server's return to the check-in of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
-        sleep 10
+        # The other bookings, one cycle each.
+        sleep "$SECONDS_TO_RUN"
         stop_kiosk
         report "$RUN/out$run.txt"
     done

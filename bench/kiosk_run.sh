@@ -13,9 +13,12 @@
 # private temporary folder so that its single-instance guard meets no other run.
 # A message box of the program waits for a person and holds the check-in
 # meanwhile; build/bench/bench_kiosk is the same program with every message
-# box confirmed at once (its messages are printed).
+# box confirmed at once (its messages are printed). Registrations broken
+# halfway (a refused take-back, a killed machine or server): bench/kiosk_faults.sh.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/kiosk_common.sh
+source "$ROOT/bench/kiosk_common.sh"
 MODE="${1:?mode: idle or checkin}"
 PORT="${2:?port}"
 SECONDS_TO_RUN="${3:-60}"
@@ -74,32 +77,7 @@ PROBE_MAX_COPY="$(sql "select ifnull(max(id),0) from finger_online_pasien")"
 PROBE_MAX_NON="$(sql "select ifnull(max(id),0) from finger_online_non")"
 
 cp "$EXE" "$RUN/bin/"
-cat >"$RUN/bin/koneksi.jjk" <<INI
-[db]
-host=127.0.0.1
-User=root
-Password=$TANDRO_DB_PASSWORD
-Namadb=$DATABASE
-Port=$PORT
-
-[Poli]
-Nama=Pendaftaran
-id=99
-antrian=99
-unitantrian=Pendaftaran
-
-[Regristasi]
-petugasid=1
-petugas=dr. Rina Marlina
-groupvisitsid=1
-groupvisits=Baru
-poschecksid=1
-poschecks=Dalam Gedung
-actionsid=1
-actions=Pulang
-consignorsid=1
-consignors=Sendiri
-INI
+write_kiosk_settings "$RUN/bin" "$PORT" "$DATABASE"
 
 cpu_of_threads() { # <pid>: "tid name ticks" per thread
     local task

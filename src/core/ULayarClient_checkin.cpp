@@ -447,12 +447,12 @@ void TFLayarClient::retryTakeBack() {
         state.pending.reset();
         return;
     } catch (const std::exception& e) {
-        if (++state.pendingTries < kMaxTries)
+        // An outage is not the booking's: it waits for the server.
+        if (connectionLost(e) || ++state.pendingTries < kMaxTries)
             return;
         // Given up: one log row and one box; the booking stays as it is, left
         // to the desks, and the machine goes on with the others.
         const registration::MjknInboxFields fields = std::exchange(state.pending, std::nullopt)->fields;
-        QString logged;
         try {
             c.execute(registration::mjknLeftoverLogStatement(
                 c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));

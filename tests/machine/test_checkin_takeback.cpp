@@ -50,8 +50,18 @@ protected:
     }
 
     void dropTriggers() {
-        for (const char* name : {"refuse_step", "refuse_copy", "refuse_delete", "slow_visit"})
+        for (const char* name :
+             {"refuse_step", "refuse_copy", "refuse_delete", "refuse_row_delete", "slow_visit"})
             db.exec(QStringLiteral("drop trigger if exists ") + QString::fromLatin1(name));
+    }
+
+    // A day with nothing checked in, no call and no fault yet, and one pending booking of today.
+    void freshDayWithOneBooking() {
+        clearCheckIn();
+        dropTriggers();
+        db.exec(QStringLiteral("delete from finger_loket"));
+        booking(kTodayCard, 0);
+        dialogs.messages.clear();
     }
 };
 
@@ -68,12 +78,8 @@ TEST_F(CheckInTakeBack, ARegistrationIsTakenBackBeforeTheVisitsBoxSoNoDeskCanCal
     ensureMachineProcedures();
     for (Deliverable d : kMachines) {
         SCOPED_TRACE(nameOf(d));
-        clearCheckIn();
-        dropTriggers();
-        db.exec(QStringLiteral("delete from finger_loket"));
-        booking(kTodayCard, 0);
+        freshDayWithOneBooking();
         refuseVisitOf(d, kTodayCard);
-        dialogs.messages.clear();
 
         TFLayarClient& s = start(d);
         QString atTheBox = QStringLiteral("no box");
@@ -102,11 +108,7 @@ TEST_F(CheckInTakeBack, ATicketADeskCalledIsNeverTakenBackAndItsCodeNeverIssuedA
     ensureMachineProcedures();
     for (Deliverable d : kMachines) {
         SCOPED_TRACE(nameOf(d));
-        clearCheckIn();
-        dropTriggers();
-        db.exec(QStringLiteral("delete from finger_loket"));
-        booking(kTodayCard, 0);
-        dialogs.messages.clear();
+        freshDayWithOneBooking();
 
         TFLayarClient& s = start(d);
         QString called;
@@ -162,9 +164,7 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
     ensureMachineProcedures();
     for (Deliverable d : kMachines) {
         SCOPED_TRACE(nameOf(d));
-        clearCheckIn();
-        booking(kTodayCard, 0);
-        dialogs.messages.clear();
+        freshDayWithOneBooking();
 
         // The cycle as far as the chain: the booking taken, its patient read,
         // the chain run; then the program ends.
@@ -211,10 +211,7 @@ TEST_F(CheckInTakeBack, TheProcedurePathLeavesNoQueueRowsWithoutTheirBooking) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearCheckIn();
-        dropTriggers();
-        db.exec(QStringLiteral("drop trigger if exists refuse_row_delete"));
-        booking(kTodayCard, 0);
+        freshDayWithOneBooking();
         db.exec(
             QStringLiteral("create trigger refuse_copy before insert on finger_online_pasien for each row "
                            "signal sqlstate '45000' set message_text='Lock wait timeout exceeded'"));
@@ -227,7 +224,6 @@ TEST_F(CheckInTakeBack, TheProcedurePathLeavesNoQueueRowsWithoutTheirBooking) {
         EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
 
         dropTriggers();
-        db.exec(QStringLiteral("drop trigger if exists refuse_row_delete"));
         runRounds(start(Deliverable::Kelvasi_u2_2024), 4); // the next start
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(distinct kode) from finger_unit")),
