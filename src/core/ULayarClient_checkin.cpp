@@ -432,6 +432,8 @@ void TFLayarClient::takeBackRegistration() {
         state.pending = registration;
         state.pendingTries = 1;
     }
+    // The visit's box follows; no claim waits on a person.
+    state.claim.reset();
     Timer2->start();
 }
 
