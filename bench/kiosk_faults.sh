@@ -25,7 +25,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/bench/kiosk_common.sh"
 MODE="${1:?mode: refused-delete, kill-machine or kill-between}"
 PORT="${2:?port}"
-EXE="$ROOT/build/bench/bench_kiosk"
+EXE="${KIOSK_EXE:-$ROOT/build/bench/bench_kiosk}" # KIOSK_EXE: another build of it, to compare
 [[ -x "$EXE" ]] || { echo "no executable $EXE (build first)" >&2; exit 2; }
 case "$MODE" in
 refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
