@@ -104,8 +104,10 @@ struct TFLayarClient::CheckInState {
     int pendingTries = 0;
     // Leftovers may be there: at the start, and after a cycle left one.
     bool searchLeftovers = true;
-    // Tries to finish a leftover in this run, by card and day.
+    // Tries to finish a leftover in this run, by card and day; those given up
+    // are not tried again in this run even when their log row was refused.
     QHash<QString, int> leftoverTries;
+    QSet<QString> givenUp;
     // The running cycle's claim on its booking (see kBookingClaim).
     std::optional<platform::NamedLock> claim;
 };
@@ -476,8 +478,9 @@ void TFLayarClient::finishLeftovers() {
     for (const QString& day : {lbl_date, lbl_datebesok}) {
         for (const registration::MjknLeftover& leftover : registration::findMjknLeftovers(c, day)) {
             const QString key = bookingKey(leftover.card, day);
-            if (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,
-                                            state.pending->fields.numbers.lbl_date) == key)
+            if (state.givenUp.contains(key) ||
+                (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,
+                                             state.pending->fields.numbers.lbl_date) == key))
                 continue;
             platform::NamedLock claim(c, kBookingClaim, key, 0);
             if (!claim.acquired()) {
@@ -508,7 +511,12 @@ void TFLayarClient::finishLeftovers() {
                 continue;
             }
             // Given up: one log row and one box; the booking is left to the desks.
-            c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
+            state.givenUp.insert(key);
+            try {
+                c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
+            } catch (const std::exception& e) {
+                reason += QStringLiteral("; ") + core::errorText(e);
+            }
             claim.release();
             dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
                                       .arg(leftover.card, leftover.code) +
