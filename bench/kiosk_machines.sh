@@ -31,8 +31,8 @@
 #   KILL_AT=0 bench/kiosk_machines.sh 3431 4 48 Kelvasi_u1_2024 confirming
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/kiosk_settings.sh
-source "$ROOT/bench/kiosk_settings.sh"
+# shellcheck source=bench/kiosk_common.sh
+source "$ROOT/bench/kiosk_common.sh"
 PORT="${1:?port}"
 MACHINES="${2:?number of machines}"
 BOOKINGS="${3:-48}"
@@ -124,7 +124,7 @@ start_machine() { # <number>: in its own folder, on the run's database
 for m in $(seq 1 "$MACHINES"); do
     mkdir -p "$RUN/m$m/bin" "$RUN/m$m/work" "$RUN/m$m/tmp"
     cp "$EXE" "$RUN/m$m/bin/"
-    write_kiosk_settings "$RUN/m$m/bin/koneksi.jjk" "$PORT" "$DATABASE"
+    write_kiosk_settings "$RUN/m$m/bin" "$PORT" "$DATABASE"
     printf 'Catatan petugas:\n- Mesin anjungan %s.\n' "$m" >"$RUN/m$m/work/noted sederhana.txt"
     start_machine "$m"
 done

@@ -18,11 +18,12 @@
 # private temporary folder so that its single-instance guard meets no other run.
 # A message box of the program waits for a person and holds the check-in
 # meanwhile; build/bench/bench_kiosk is the same program with every message
-# box confirmed at once (its messages are printed).
+# box confirmed at once (its messages are printed). Registrations broken
+# halfway (a refused take-back, a killed machine or server): bench/kiosk_faults.sh.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/kiosk_settings.sh
-source "$ROOT/bench/kiosk_settings.sh"
+# shellcheck source=bench/kiosk_common.sh
+source "$ROOT/bench/kiosk_common.sh"
 MODE="${1:?mode: idle or checkin}"
 PORT="${2:?port}"
 SECONDS_TO_RUN="${3:-60}"
@@ -84,7 +85,7 @@ PROBE_MAX_COPY="$(sql "select ifnull(max(id),0) from finger_online_pasien")"
 PROBE_MAX_NON="$(sql "select ifnull(max(id),0) from finger_online_non")"
 
 cp "$EXE" "$RUN/bin/"
-write_kiosk_settings "$RUN/bin/koneksi.jjk" "$PORT" "$DATABASE"
+write_kiosk_settings "$RUN/bin" "$PORT" "$DATABASE"
 
 cpu_of_threads() { # <pid>: "tid name ticks" per thread
     local task

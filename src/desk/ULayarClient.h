@@ -16,11 +16,15 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace platform {
 class DataGrid;
+}
+namespace registration {
+struct MjknLeftover;
 }
 class TDBGrid;
 
@@ -267,12 +271,22 @@ public:
     void Button14Click(); // visit registration hand-over
     // Button12, btn_bpjs, then Button13 and Button14 once the chain registered the booking.
     void registerBooking();
-    // The chain registered a booking whose visit was not written: what the
-    // chain wrote is to be taken back once the cycle's messages are shown.
-    bool checkInTakeBack = false;
-    // Takes it back (the booking is pending again with its old marks); kept
-    // for the next tick when that fails.
+    // What the check-in keeps between its steps and ticks: the registration
+    // the chain returned for the running cycle, a take-back still to do, and
+    // the leftovers of earlier cycles or runs (ULayarClient_checkin.cpp).
+    struct CheckInState;
+    CheckInState& checkInState();
+    // The visit form has told whether the visit is written; a registration
+    // without its visit is taken back there, before any box is shown.
+    void visitAnswered(bool written);
+    // Takes back the cycle's registration; one the server refuses is tried
+    // again by retryTakeBack on later ticks, a bounded number of times.
     void takeBackRegistration();
+    void retryTakeBack();
+    // Finishes (writes the missing visit) or takes back what an earlier cycle
+    // or run left half-done for the working date and the next day.
+    void finishLeftovers();
+    bool finishLeftover(const registration::MjknLeftover& leftover);
     // The cycle's body; taken: the id of the booking it took.
     void takeOneBooking(QString& taken);
     // The bodies of Timer2Timer and timer_bpjsTimer, run while the check-in is busy.
@@ -288,6 +302,7 @@ public:
     // The running cycle failed (an error, a chain that did not register, a
     // visit not written): its booking is tried again after a pause.
     bool checkInBookingToRetry = false;
+    std::shared_ptr<CheckInState> m_checkIn;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();
 

@@ -4,9 +4,11 @@
 #include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/NamedLock.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/TraceFile.h"
 #include "platform/ui/DataGrid.h"
+#include "registration/MjknTakeBack.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 
@@ -14,6 +16,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <functional>
+#include <optional>
 
 using platform::sqlText;
 
@@ -21,6 +25,9 @@ namespace {
 
 constexpr int kPollIntervalMs = 500;
 constexpr int kCycleIntervalMs = 3000;
+// Tries of a take-back the server refuses, and of finishing a leftover,
+// before the booking is logged and left to the desks.
+constexpr int kMaxTries = 3;
 
 // The box layout that holds a widget, searched from a root layout down.
 QBoxLayout* boxHolding(QLayout* root, QWidget* widget) {
@@ -54,6 +61,13 @@ QDate handOverDate(const platform::Locale& locale, const QString& text) {
 bool namesACard(const QString& card) {
     const QString trimmed = card.trimmed();
     return !trimmed.isEmpty() && trimmed != QStringLiteral("0");
+}
+
+// The client library's own errors (codes 2000 to 2999): the server could not
+// be reached or the connection was lost, whatever the booking.
+bool connectionLost(const std::exception& e) {
+    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
+    return database && database->code() >= 2000 && database->code() < 3000;
 }
 
 // Runs a guarded step of the check-in: an error shows its kind, the step's
@@ -110,6 +124,29 @@ template <typename Body> void checkInTick(bool& open, platform::QueuedMessages& 
 }
 
 } // namespace
+
+// What the check-in keeps between its steps and ticks.
+struct TFLayarClient::CheckInState {
+    // The running cycle's registration, as the chain returned it.
+    registration::MjknRegistration registration;
+    // A take-back the server refused, and how often it was tried.
+    std::optional<registration::MjknRegistration> pending;
+    int pendingTries = 0;
+    // Leftovers may be there: at the start, and after a cycle left one.
+    bool searchLeftovers = true;
+    // Tries to finish a leftover in this run, by card and day; those given up
+    // are not tried again in this run even when their log row was refused.
+    QHash<QString, int> leftoverTries;
+    QSet<QString> givenUp;
+    // The running cycle's claim on its booking (see kBookingClaim).
+    std::optional<platform::NamedLock> claim;
+};
+
+TFLayarClient::CheckInState& TFLayarClient::checkInState() {
+    if (!m_checkIn)
+        m_checkIn = std::make_shared<CheckInState>();
+    return *m_checkIn;
+}
 
 void TFLayarClient::buildMachineScreen() {
     const core::EditionTraits& t = app().traits();
@@ -200,9 +237,10 @@ void TFLayarClient::Timer2Timer() {
 }
 
 void TFLayarClient::poll() {
+    retryTakeBack();
     platform::runGuarded(dialogs(), [this] {
         timer_bpjs->stop();
-        takeBackRegistration();
+        finishLeftovers();
         platform::Connection& c = app().connection();
         const platform::ResultSet r = c.execute(
             QStringLiteral("SELECT count(*) as hitung FROM finger_online as a WHERE a.flag=\"Belum\" "
@@ -231,26 +269,20 @@ void TFLayarClient::runCycle() {
     // connection still tells whether the server was out of reach meanwhile.
     const int unreachableBefore = app().connection().unreachableCount();
     checkInBookingToRetry = false;
-    const bool takeBackBefore = checkInTakeBack;
+    retryTakeBack();
+    // Each cycle looks for what another cycle or machine left half-done first,
+    // so that such a booking is never counted as queued and left.
+    checkInState().searchLeftovers = true;
     QString taken;
     platform::runGuarded(dialogs(), [this, &taken] {
         try {
-            takeBackRegistration();
+            finishLeftovers();
             takeOneBooking(taken);
         } catch (...) {
             checkInBookingToRetry = true;
             throw;
         }
     });
-    // A registration without its visit is taken back at the end of the
-    // cycle, before its boxes are shown, so that no transaction waits for a
-    // person. One left from an earlier cycle was tried above and waits for
-    // the next tick.
-    if (checkInTakeBack) {
-        Timer2->start();
-        if (!takeBackBefore)
-            platform::runGuarded(dialogs(), [this] { takeBackRegistration(); });
-    }
     // A booking this cycle settled is not taken again in this run (one left
     // pending stays for the booking service); one whose cycle failed is tried
     // again after a pause, and one whose cycle could not reach the server
@@ -386,11 +418,38 @@ void TFLayarClient::Button16Click() {
             });
 }
 
+namespace {
+
+// Held by the machine that registers or finishes a booking, so that no other
+// machine's search for leftovers takes it for one; the server drops it with
+// the session, so a killed machine leaves nothing held.
+const QString kBookingClaim = QStringLiteral("mjkn-booking");
+
+QString bookingKey(const QString& card, const QString& day) {
+    return card + u'|' + day;
+}
+
+// Tells the visit form whom to tell about the visit, for the life of the show.
+class VisitListenerScope {
+public:
+    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(bool)> listener) : m_form(form) {
+        m_form.setVisitListener(std::move(listener));
+    }
+    ~VisitListenerScope() { m_form.setVisitListener({}); }
+    VisitListenerScope(const VisitListenerScope&) = delete;
+    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
+
+private:
+    Tfrm_RegInputSimpus& m_form;
+};
+
+} // namespace
+
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
 // early or failed leaves the booking to the poll, which takes the next one.
-// A registration whose visit is not written is taken back at the end of the
-// cycle: the booking stands or falls with its visit.
+// A registration whose visit is not written is taken back as soon as the
+// visit form tells so, before its box: the booking stands or falls with its visit.
 void TFLayarClient::registerBooking() {
     Button12Click();
     // A patient whose birth date does not convert cannot be handed over: the
@@ -400,26 +459,167 @@ void TFLayarClient::registerBooking() {
         Timer2->start();
         return;
     }
-    app().frm_RegInbox->mobileBookingRegistered = false;
-    btn_bpjsClick();
-    if (!app().frm_RegInbox->mobileBookingRegistered) {
+    CheckInState& state = checkInState();
+    state.registration = {};
+    state.claim.emplace(app().connection(), kBookingClaim, bookingKey(lbl_bpjs, Label17), 0);
+    if (state.claim->acquired()) {
+        btn_bpjsClick();
+        if (state.registration.registered) {
+            Button13Click();
+            Button14Click();
+            // The form closed without a word on its visit (a check stopped its save).
+            if (state.registration.registered && !state.registration.visitWritten)
+                takeBackRegistration();
+            // A visit not written (taken back, or left to finish) is a passing failure.
+            checkInBookingToRetry = checkInBookingToRetry || !state.registration.visitWritten;
+        } else {
+            checkInBookingToRetry = true;
+            Timer2->start();
+        }
+    } else {
+        // Another machine is registering it: looked at again after a pause.
         checkInBookingToRetry = true;
         Timer2->start();
-        return;
     }
-    checkInTakeBack = true;
-    app().frm_RegInputSimpus->visitWritten = false;
-    Button13Click();
-    Button14Click();
-    checkInTakeBack = !app().frm_RegInputSimpus->visitWritten;
-    checkInBookingToRetry = checkInBookingToRetry || checkInTakeBack;
+    state.registration = {};
+    state.claim.reset();
 }
 
+void TFLayarClient::visitAnswered(bool written) {
+    CheckInState& state = checkInState();
+    state.registration.visitWritten = written;
+    if (!written && state.registration.registered)
+        takeBackRegistration();
+}
+
+// A ticket a desk has acted on is kept: its visit is finished later. A
+// take-back the server refuses waits silently for the next ticks.
 void TFLayarClient::takeBackRegistration() {
-    if (!checkInTakeBack)
+    CheckInState& state = checkInState();
+    const registration::MjknRegistration registration = std::exchange(state.registration, {});
+    // A lost session took the claim with it, and a claim held would keep the
+    // take-back from opening a new one.
+    if (!app().connection().connected())
+        state.claim.reset();
+    try {
+        if (registration::takeBackMjknRegistration(app().connection(), app().traits(), registration) ==
+            registration::MjknTakeBackOutcome::Kept)
+            state.searchLeftovers = true;
+    } catch (const std::exception&) {
+        state.pending = registration;
+        state.pendingTries = 1;
+    }
+    // The visit's box follows; no claim waits on a person.
+    state.claim.reset();
+    Timer2->start();
+}
+
+void TFLayarClient::retryTakeBack() {
+    CheckInState& state = checkInState();
+    if (!state.pending)
         return;
-    app().frm_RegInbox->undoMobileRegistration();
-    checkInTakeBack = false;
+    platform::Connection& c = app().connection();
+    try {
+        if (registration::takeBackMjknRegistration(c, app().traits(), *state.pending) ==
+            registration::MjknTakeBackOutcome::Kept)
+            state.searchLeftovers = true;
+        state.pending.reset();
+        return;
+    } catch (const std::exception& e) {
+        // An outage is not the booking's: it waits for the server.
+        if (connectionLost(e) || ++state.pendingTries < kMaxTries)
+            return;
+        // Given up: one log row and one box; the booking stays as it is, left
+        // to the desks, and the machine goes on with the others.
+        const registration::MjknInboxFields fields = std::exchange(state.pending, std::nullopt)->fields;
+        try {
+            c.execute(registration::mjknLeftoverLogStatement(
+                c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
+        } catch (const std::exception&) {
+            state.searchLeftovers = true; // not logged: found again as a leftover
+        }
+        dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak dapat dibatalkan: ")
+                                  .arg(fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut) +
+                              core::errorText(e));
+    }
+}
+
+void TFLayarClient::finishLeftovers() {
+    CheckInState& state = checkInState();
+    if (!state.searchLeftovers)
+        return;
+    platform::Connection& c = app().connection();
+    bool left = false;
+    for (const QString& day : {lbl_date, lbl_datebesok}) {
+        for (const registration::MjknLeftover& leftover : registration::findMjknLeftovers(c, day)) {
+            const QString key = bookingKey(leftover.card, day);
+            if (state.givenUp.contains(key) ||
+                (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,
+                                             state.pending->fields.numbers.lbl_date) == key))
+                continue;
+            platform::NamedLock claim(c, kBookingClaim, key, 0);
+            if (!claim.acquired()) {
+                left = true; // another machine is on it
+                continue;
+            }
+            int& tries = state.leftoverTries[key];
+            ++tries;
+            QString reason;
+            bool retry = false;
+            try {
+                if (finishLeftover(leftover))
+                    continue;
+                // A visit that failed is tried again; an unmarked booking whose
+                // ticket a desk has taken cannot be undone here.
+                retry = leftover.marked;
+                reason = leftover.marked ? QStringLiteral("kunjungan tidak tersimpan")
+                                         : QStringLiteral("antrian sudah dilayani loket");
+            } catch (const std::exception& e) {
+                // A lost connection is the cycle's to report; it is tried again.
+                if (connectionLost(e))
+                    throw;
+                retry = true;
+                reason = core::errorText(e);
+            }
+            if (retry && tries < kMaxTries) {
+                left = true;
+                continue;
+            }
+            // Given up: one log row and one box; the booking is left to the desks.
+            state.givenUp.insert(key);
+            try {
+                c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
+            } catch (const std::exception& e) {
+                reason += QStringLiteral("; ") + core::errorText(e);
+            }
+            claim.release();
+            dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
+                                      .arg(leftover.card, leftover.code) +
+                                  reason);
+        }
+    }
+    state.searchLeftovers = left;
+}
+
+// True when nothing of the leftover is left half-done.
+bool TFLayarClient::finishLeftover(const registration::MjknLeftover& leftover) {
+    CheckInState& state = checkInState();
+    if (!leftover.marked) {
+        // The procedure's rows without the booking marked: taken back, and
+        // the booking is registered afresh by a later cycle.
+        return registration::takeBackMjknRegistration(app().connection(), app().traits(),
+                                                      registration::unmarkedLeftoverRegistration(leftover)) ==
+               registration::MjknTakeBackOutcome::TakenBack;
+    }
+    // The booking is registered: its visit is written now, as a cycle does.
+    lbl_bpjs = leftover.card;
+    Label17 = leftover.day;
+    Label16->setText(leftover.day == lbl_date ? QStringLiteral("0") : QStringLiteral("1"));
+    state.registration = {};
+    Button12Click();
+    Button13Click();
+    Button14Click();
+    return std::exchange(state.registration, {}).visitWritten;
 }
 
 // Logs this booking (its card and visit day), not the first booking of any
@@ -495,7 +695,7 @@ void TFLayarClient::btn_bpjsClick() {
             platform::Connection& c = app().connection();
             if (!lbl_bpjs_id.isEmpty()) {
                 fillRegistrationForm(*app().frm_RegInbox, *this, app().locale());
-                app().frm_RegInbox->Button9Click();
+                checkInState().registration = app().frm_RegInbox->runMobileChain();
                 return;
             }
             const QString copy = sqlText(
@@ -557,6 +757,8 @@ void TFLayarClient::Button14Click() {
         if (lbl_bpjs_id.isEmpty())
             return;
         fillRegistrationForm(*app().frm_RegInputSimpus, *this, app().locale());
+        const VisitListenerScope listener(*app().frm_RegInputSimpus,
+                                          [this](bool written) { visitAnswered(written); });
         dialogs().showModal(*app().frm_RegInputSimpus);
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Environment.h"
 #include "platform/sys/TraceFile.h"
+#include "registration/MjknTakeBack.h"
 #include "registration/QueueRowWrites.h"
 
 namespace registration {
@@ -161,102 +162,6 @@ QString mjknProcedureCallStatement(const platform::Connection& connection, const
 }
 
 // ---------------------------------------------------------------------------
-// Taking a registration back
-
-namespace {
-
-std::vector<MjknMarkedRow> markedRows(platform::Connection& connection, const QString& table,
-                                      const QString& card, const QString& day) {
-    const platform::ResultSet result = connection.execute(
-        platform::sqlText(connection,
-                          QStringLiteral("select id, no_apm, flag from ") + table +
-                              QStringLiteral(" where no_bpjs=\"%1\" and tgl_kunjungan=\"%2\" order by id"),
-                          {card, day}));
-    std::vector<MjknMarkedRow> rows;
-    for (const std::vector<QString>& row : result.rows)
-        rows.push_back({row.at(0), row.at(1), row.at(2)});
-    return rows;
-}
-
-// Puts back the marks of rows the chain marked with its code; a row whose
-// marks someone else changed since is left alone.
-void restoreMarks(const platform::Connection& connection, const QString& table,
-                  const std::vector<MjknMarkedRow>& rows, const QString& code,
-                  std::vector<QString>& statements) {
-    for (const MjknMarkedRow& row : rows) {
-        if (row.no_apm == code && row.flag == QStringLiteral("sudah"))
-            continue;
-        statements.push_back(platform::sqlText(
-            connection,
-            QStringLiteral("update ") + table +
-                QStringLiteral(" set no_apm=\"%1\",flag=\"%2\" where id=\"%3\" and no_apm=\"%4\" and "
-                               "flag=\"sudah\""),
-            {row.no_apm, row.flag, row.id, code}));
-    }
-}
-
-} // namespace
-
-MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
-                                      const QString& day) {
-    MjknBookingState state;
-    state.card = card;
-    state.day = day;
-    state.since = firstValue(connection.execute(QStringLiteral("select now() as sekarang")),
-                             QStringLiteral("sekarang"));
-    state.bookings = markedRows(connection, QStringLiteral("finger_online"), card, day);
-    state.copies = markedRows(connection, QStringLiteral("finger_online_pasien"), card, day);
-    return state;
-}
-
-std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
-                                        const core::EditionTraits& traits, const MjknInboxFields& fields,
-                                        const MjknBookingState& before) {
-    const QString& code = fields.numbers.lbl_NoUrut;
-    const QString& day = fields.numbers.lbl_date;
-    std::vector<QString> statements;
-    statements.push_back(
-        platform::sqlText(connection,
-                          QStringLiteral("delete from finger_unit where NoKartu=\"%1\" and kode=\"%2\" and "
-                                         "substring(TanggalFingger,1,10)=\"%3\"") +
-                              core::dayPrefixCondition(connection, QStringLiteral("TanggalFingger"), day),
-                          {fields.edt_nobpjsinbox, code, day}));
-
-    // The copy is the card's copy of the day that was not there before.
-    QStringList older;
-    for (const MjknMarkedRow& row : before.copies)
-        older << row.id;
-    statements.push_back(platform::sqlText(
-        connection,
-        QStringLiteral("delete from finger_online_pasien where no_bpjs=\"%1\" and "
-                       "tgl_kunjungan=\"%2\" and pesan=\"BPJS\" and no_apm=\"%3\"") +
-            (older.isEmpty()
-                 ? QString()
-                 : QStringLiteral(" and id not in (") + platform::sqlValueList(connection, older) + u')'),
-        {fields.edt_nobpjsinbox, isoDate(fields.tgl_kunjunganinbox), code}));
-
-    if (!traits.mobileChainLogTest.isEmpty())
-        statements.push_back(platform::sqlText(
-            connection,
-            QStringLiteral("delete from finger_laporan where nama=\"Daftar\" and kode=\"%1\" and "
-                           "idpasien=\"%2\" and test=\"%3\" and tanggal>=\"%4\""),
-            {code, fields.edt_noindexinbox, traits.mobileChainLogTest, before.since}));
-
-    restoreMarks(connection, QStringLiteral("finger_online"), before.bookings, code, statements);
-    restoreMarks(connection, QStringLiteral("finger_online_pasien"), before.copies, code, statements);
-    return statements;
-}
-
-void undoMjknRegistration(platform::Connection& connection, const core::EditionTraits& traits,
-                          const MjknInboxFields& fields, const MjknBookingState& before) {
-    const std::vector<QString> statements = mjknUndoStatements(connection, traits, fields, before);
-    platform::Transaction transaction(connection);
-    for (const QString& statement : statements)
-        connection.execute(statement);
-    transaction.commit();
-}
-
-// ---------------------------------------------------------------------------
 // The chain
 
 MjknChain::MjknChain(platform::Connection& connection, const core::EditionTraits& traits,
@@ -264,8 +169,11 @@ MjknChain::MjknChain(platform::Connection& connection, const core::EditionTraits
     : m_connection(connection), m_traits(traits), m_clock(clock) {}
 
 MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
+    MjknRegistration registration;
+    registration.before =
+        readMjknBookingState(m_connection, fields.edt_nobpjsinbox, isoDate(fields.tgl_kunjunganinbox));
     if (m_traits.mobileChainRowsByProcedure)
-        return runWithProcedure(fields);
+        return runWithProcedure(fields, registration);
 
     // The numbering lock first, then one transaction for the booking copy,
     // the queue rows, the booking marks and the log row: a failure, or a
@@ -281,15 +189,19 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
     if (!outcome.kindKnown)
         return {};
     requireClinicNumber(outcome, fields.cb_namapoliinbox);
+    const QString lastRow = lastQueueRowId(m_connection);
     writeDeskRow(fields);
     writeClinicRow(fields);
     writePharmacyRow(fields);
     writeCashierRow(fields);
+    registration.rows = readMjknWrittenRows(m_connection, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
+                                            fields.numbers.lbl_date, lastRow);
     transaction.commit();
-    return completedEnd();
+    registration.fields = fields;
+    return completedEnd(registration);
 }
 
-MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
+MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistration& registration) {
     // The procedure writes and commits the four rows itself (a transaction
     // of ours would end when it starts its own). The copy, the marks and the
     // log row follow only when the rows are there, still under the lock, so
@@ -313,6 +225,7 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
         platform::writeTraceFile(today ? QStringLiteral("call sp SPinsertFingerUnitJKN skrg")
                                        : QStringLiteral("call sp SPinsertFingerUnitJKN besok"),
                                  call);
+        const QString lastRow = lastQueueRowId(m_connection);
         try {
             m_connection.execute(call);
         } catch (const platform::DatabaseError& error) {
@@ -323,13 +236,27 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields) {
                           error.text();
             return end;
         }
+        registration.fields = fields;
+        registration.rows = readMjknWrittenRows(m_connection, fields.edt_nobpjsinbox,
+                                                fields.numbers.lbl_NoUrut, fields.numbers.lbl_date, lastRow);
     }
-    platform::Transaction transaction(m_connection);
-    copyBooking(fields);
-    markBookingDone(fields);
-    logRegistration(fields);
-    transaction.commit();
-    return completedEnd();
+    try {
+        platform::Transaction transaction(m_connection);
+        copyBooking(fields);
+        markBookingDone(fields);
+        logRegistration(fields);
+        transaction.commit();
+    } catch (const platform::DatabaseError&) {
+        // The procedure's rows must not stay without their booking marked:
+        // the booking would count as queued and never be served. What cannot
+        // be taken back now is found by the next cycle.
+        try {
+            takeBackMjknRegistration(m_connection, m_traits, registration);
+        } catch (const platform::DatabaseError&) {
+        }
+        throw;
+    }
+    return completedEnd(registration);
 }
 
 // Another machine (or desk) may have taken the same booking and registered
@@ -343,10 +270,12 @@ bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
            firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
 }
 
-MjknChainEnd MjknChain::completedEnd() const {
+MjknChainEnd MjknChain::completedEnd(MjknRegistration& registration) const {
     MjknChainEnd end;
     end.completed = true;
     end.startPollTimer = m_traits.mobileChainStartsPoll;
+    registration.registered = true;
+    end.registration = std::move(registration);
     return end;
 }
 

@@ -77,17 +77,6 @@ struct MjknInboxFields {
     QString lbl_tanggalskrg;
 };
 
-// What the inbox does once the chain has returned.
-struct MjknChainEnd {
-    // The chain ran to its last step: refresh the caller screen's lists and
-    // switch its booking timer timer_bpjs off. Otherwise the timers stay.
-    bool completed = false;
-    // Also switch the caller screen's booking poll Timer2 back on.
-    bool startPollTimer = false;
-    // A plain message to show (the queue-row procedure failed); empty: none.
-    QString message;
-};
-
 // ---------------------------------------------------------------------------
 // The chain's statements, values escaped for the connection
 
@@ -118,9 +107,8 @@ QString mjknCounterRowStatement(const platform::Connection& connection, const Mj
 // day argument is the server's now(), else the visit date.
 QString mjknProcedureCallStatement(const platform::Connection& connection, const MjknInboxFields& fields,
                                    bool today);
-
 // ---------------------------------------------------------------------------
-// Taking a registration back
+// What a registration leaves, for taking it back or finishing it
 
 // The marks (no_apm, flag) of one row of finger_online or finger_online_pasien.
 struct MjknMarkedRow {
@@ -140,19 +128,37 @@ struct MjknBookingState {
     std::vector<MjknMarkedRow> copies;
 };
 
-MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
-                                      const QString& day);
+// A queue row as the chain wrote it: its id and a digest of every column a
+// desk may change, so that a take-back can tell a row nobody has touched.
+struct MjknWrittenRow {
+    QString id;
+    QString digest;
+};
 
-// The statements that take back what a completed chain wrote for a booking:
-// its queue rows (this card, this day, the code issued), its booking copy,
-// its log row, and the marks it set, each put back to the value read before.
-std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
-                                        const core::EditionTraits& traits, const MjknInboxFields& fields,
-                                        const MjknBookingState& before);
+// One registration of a mobile booking as the chain left it: all that a
+// take-back reads, in one value the chain returns and the check-in keeps.
+struct MjknRegistration {
+    MjknInboxFields fields;           // as written: padded code, queue day
+    MjknBookingState before;          // the booking's marks before the chain ran
+    std::vector<MjknWrittenRow> rows; // its queue rows; empty when none were written
+    // Queue rows written and the booking marked done.
+    bool registered = false;
+    // The booking's visit is in the database too.
+    bool visitWritten = false;
+};
 
-// Runs them in one transaction.
-void undoMjknRegistration(platform::Connection& connection, const core::EditionTraits& traits,
-                          const MjknInboxFields& fields, const MjknBookingState& before);
+// What the inbox does once the chain has returned.
+struct MjknChainEnd {
+    // The chain ran to its last step: refresh the caller screen's lists and
+    // switch its booking timer timer_bpjs off. Otherwise the timers stay.
+    bool completed = false;
+    // Also switch the caller screen's booking poll Timer2 back on.
+    bool startPollTimer = false;
+    // A plain message to show (the queue-row procedure failed); empty: none.
+    QString message;
+    // What this run of the chain wrote.
+    MjknRegistration registration;
+};
 
 // ---------------------------------------------------------------------------
 // The chain
@@ -170,7 +176,9 @@ public:
     // copy, marks and log row follow only when it succeeded). Ends early
     // (completed false, nothing written) when the mapped clinic has no kind
     // "0" or "1", or when its booking, read under the numbering lock, has
-    // been registered by another machine meanwhile.
+    // been registered by another machine meanwhile. The end's registration
+    // holds what was written, for a take-back; when the procedure's rows are
+    // written but the rest fails, the rows are taken back before the error is thrown.
     MjknChainEnd run(MjknInboxFields& fields);
 
     // The steps, in chain order; run() calls them. Called on their own, they
@@ -184,11 +192,11 @@ public:
     void writeCashierRow(const MjknInboxFields& fields);                         // Button11
 
 private:
-    MjknChainEnd runWithProcedure(MjknInboxFields& fields);
+    MjknChainEnd runWithProcedure(MjknInboxFields& fields, MjknRegistration& registration);
     void markBookingDone(const MjknInboxFields& fields);
     void logRegistration(const MjknInboxFields& fields);
     bool registeredElsewhere(const MjknInboxFields& fields);
-    MjknChainEnd completedEnd() const;
+    MjknChainEnd completedEnd(MjknRegistration& registration) const;
 
     platform::Connection& m_connection;
     const core::EditionTraits& m_traits;

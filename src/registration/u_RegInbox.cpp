@@ -108,14 +108,14 @@ void Tfrm_RegInbox::takeMobileFields(const registration::MjknInboxFields& f) {
 }
 
 void Tfrm_RegInbox::Button9Click() {
-    mobileBookingRegistered = false;
+    runMobileChain();
+}
+
+registration::MjknRegistration Tfrm_RegInbox::runMobileChain() {
     registration::MjknInboxFields fields = mobileFields();
     registration::MjknChain chain(app().connection(), app().traits(), app().clock());
     registration::MjknChainEnd end;
     try {
-        mobileBefore = registration::readMjknBookingState(
-            app().connection(), fields.edt_nobpjsinbox,
-            fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")));
         end = chain.run(fields);
     } catch (...) {
         // The steps that ran keep their texts; the driver reports the error.
@@ -123,8 +123,6 @@ void Tfrm_RegInbox::Button9Click() {
         throw;
     }
     takeMobileFields(fields);
-    mobileBookingRegistered = end.completed;
-    mobileWritten = fields;
     if (!end.message.isEmpty())
         dialogs().showMessage(end.message);
     if (end.completed && app().callerScreen) {
@@ -133,10 +131,7 @@ void Tfrm_RegInbox::Button9Click() {
         if (end.startPollTimer)
             app().callerScreen->Timer2()->start();
     }
-}
-
-void Tfrm_RegInbox::undoMobileRegistration() {
-    registration::undoMjknRegistration(app().connection(), app().traits(), mobileWritten, mobileBefore);
+    return end.registration;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,13 +14,9 @@ public:
     void SpeedButton1Click() override;
     // The mobile-booking chain over the fields the check-in driver filled.
     void Button9Click();
-    // The last Button9Click registered its booking: queue rows written and
-    // the booking marked done. The check-in registers a visit only then.
-    bool mobileBookingRegistered = false;
-    // Takes back, in one transaction, what the last Button9Click registered:
-    // its queue rows, booking copy and log row, and the booking marks as they
-    // were before it ran.
-    void undoMobileRegistration();
+    // The same, returning what it registered: the check-in registers a visit
+    // only for a registered booking, and takes the registration back by it.
+    registration::MjknRegistration runMobileChain();
 
     // ---- machine edition: manual path of "Mapping Simpan Simpus" (u_RegInbox.cpp) ----
     // Elsewhere each runs the shared form's handler.
@@ -35,7 +31,5 @@ protected:
 
 private:
     registration::MjknInboxFields mobileFields() const;
-    registration::MjknBookingState mobileBefore;
-    registration::MjknInboxFields mobileWritten;
     void takeMobileFields(const registration::MjknInboxFields& fields);
 };

@@ -58,6 +58,15 @@ void Tfrm_RegInputSimpus::setUpMachineVariant() {
     on(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
 }
 
+void Tfrm_RegInputSimpus::setVisitListener(std::function<void(bool)> listener) {
+    m_visitListener = std::move(listener);
+}
+
+void Tfrm_RegInputSimpus::tellVisit(bool written) {
+    if (const std::function<void(bool)> listener = std::exchange(m_visitListener, {}))
+        listener(written);
+}
+
 void Tfrm_RegInputSimpus::Timer1Timer() {
     SpeedButton1Click();
 }
@@ -153,10 +162,12 @@ void Tfrm_RegInputSimpus::saveChecked() {
     try {
         btn_antrianClick();
     } catch (const platform::AppError& error) {
+        tellVisit(false);
         dialogs().message(QStringLiteral("error btn_antrian\r\n") + error.text(), platform::MsgKind::Error,
                           platform::Ok);
         SpeedButton1Click();
     } catch (const std::exception& error) {
+        tellVisit(false);
         dialogs().message(QStringLiteral("error btn_antrian\r\n") + QString::fromUtf8(error.what()),
                           platform::MsgKind::Error, platform::Ok);
         SpeedButton1Click();
@@ -192,7 +203,7 @@ void Tfrm_RegInputSimpus::btn_antrianClick() {
     const registration::UnattendedVisitResult result = visitSteps.write(input, visit);
     if (!result.visitId.isEmpty())
         lbl_visitsid = result.visitId;
-    visitWritten = result.visitWritten;
+    tellVisit(result.visitWritten);
     if (!result.message.isEmpty()) {
         if (result.kind == platform::MsgKind::Plain)
             dialogs().showMessage(result.message);

@@ -3,6 +3,7 @@
 #include "registration/RegistrationForm.h"
 
 #include <QTimer>
+#include <functional>
 
 // Registers a patient the caller screen hands over: queue rows and visit.
 class Tfrm_RegInputSimpus : public registration::RegistrationForm {
@@ -15,8 +16,10 @@ public:
     // itself and closes; elsewhere each runs the shared form's handler.
     QTimer* Timer1 = nullptr; // 1 s, started by the show: presses "Keluar"
     QString lbl_visitsid;     // visits.id of the visit the last registration wrote
-    // The last registration's visit is in the database.
-    bool visitWritten = false;
+    // Told once, before any message of the registration is shown, whether
+    // its visit is in the database; the check-in takes back a booking's
+    // registration before a box can hold the machine.
+    void setVisitListener(std::function<void(bool written)> listener);
     void FormShow() override;
     void SpeedButton1Click() override; // "Keluar"
     void cb_namapoliinboxSelect() override;
@@ -28,6 +31,8 @@ protected:
     void saveChecked() override;
 
 private:
+    std::function<void(bool)> m_visitListener;
+    void tellVisit(bool written);
     void setUpMachineVariant();
     bool machine() const;
 };

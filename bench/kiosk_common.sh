@@ -1,8 +1,9 @@
-# Sourced by the machine benches: the settings file a self-service machine
-# program reads beside its executable, for the bench's database.
-#   write_kiosk_settings <file> <port> <database>   (password: $TANDRO_DB_PASSWORD)
-write_kiosk_settings() {
-    cat >"$1" <<INI
+# Shared by the kiosk benchmarks (sourced): the machine's settings file.
+
+# Writes koneksi.jjk into <folder> for the database <name> on <port>, with the
+# registration choices an unattended visit uses.
+write_kiosk_settings() { # <folder> <port> <database>
+    cat >"$1/koneksi.jjk" <<INI
 [db]
 host=127.0.0.1
 User=root

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Runs the self-service machine (build/bench/bench_kiosk: the whole program,
+# every message box confirmed at once and printed) against a throwaway demo
+# database and breaks one booking's registration halfway, as sites see it:
+#
+#   bench/kiosk_faults.sh refused-delete <port> [seconds]
+#       Kelvasi_u1_2024; the first booking's visit is refused and so are
+#       deletes on finger_online_pasien (an account without DELETE rights):
+#       the take-back keeps failing. Then the daily restart.
+#   bench/kiosk_faults.sh kill-machine   <port> [u1|u2] [seconds]
+#       the machine is killed (SIGKILL) while the first booking's visit is
+#       being written (it waits in the server), and started again.
+#   bench/kiosk_faults.sh kill-between   <port> [runs] [seconds]
+#       Kelvasi_u2_2024; the server is killed (SIGKILL) after the procedure
+#       has committed the first booking's queue rows and before the booking
+#       copy, marks and log row; started again with the machine still running.
+#
+# Prints for the bookings pending at the start: checked in once, registered
+# twice, codes issued twice, servable bookings never served, half-done left,
+# the log rows and boxes of the run, and the seconds from the restart to the
+# broken booking's check-in.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/kiosk_common.sh
+source "$ROOT/bench/kiosk_common.sh"
+MODE="${1:?mode: refused-delete, kill-machine or kill-between}"
+PORT="${2:?port}"
+EXE="${KIOSK_EXE:-$ROOT/build/bench/bench_kiosk}" # KIOSK_EXE: another build of it, to compare
+[[ -x "$EXE" ]] || { echo "no executable $EXE (build first)" >&2; exit 2; }
+case "$MODE" in
+refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
+kill-machine) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
+kill-between) DELIVERABLE=Kelvasi_u2_2024; RUNS="${3:-3}"; SECONDS_TO_RUN="${4:-40}" ;;
+*) echo "unknown mode $MODE" >&2; exit 2 ;;
+esac
+
+export TANDRO_DB_PASSWORD="${TANDRO_DB_PASSWORD:-tandro}"
+RUN="$(mktemp -d /tmp/kiosk-faults.XXXXXX)"
+DATADIR="$RUN/db"
+DATABASE=kiosk_demo
+KIOSK_PID=""
+stop_kiosk() {
+    [[ -n "$KIOSK_PID" ]] && kill "$KIOSK_PID" 2>/dev/null && wait "$KIOSK_PID" 2>/dev/null || true
+    KIOSK_PID=""
+}
+cleanup() {
+    stop_kiosk
+    "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null 2>&1 || true
+    rm -rf "$RUN"
+}
+trap cleanup EXIT
+
+HALF_DONE="select count(distinct u.NoKartu) from finger_unit u where u.UnitID='Pendaftaran' and u.flag_jkn='1' and u.NamaPasien like '(M-JKN%' and not exists (select 1 from visits v where v.patient_id=u.NoPasien and v.tanggal=substring(u.TanggalFingger,1,10)) and not exists (select 1 from finger_online_non n where n.no_bpjs=u.NoKartu and n.keterangan='Reqbpjs-7')"
+sql() {
+    MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$PORT" \
+        --user=root --database="$DATABASE" --batch --skip-column-names -e "$1"
+}
+# One statement whose body holds semicolons (a trigger).
+sql_block() {
+    printf 'DELIMITER //\n%s //\n' "$1" | MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP \
+        --host=127.0.0.1 --port="$PORT" --user=root --database="$DATABASE" --batch --skip-column-names
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Waits up to $2 seconds for the query $1 to return a value other than 0; prints the seconds waited.
+wait_for() {
+    local start
+    start="$(now_ms)"
+    while (($(now_ms) - start < $2 * 1000)); do
+        if [[ "$(sql "$1" 2>/dev/null || echo 0)" != 0 ]]; then
+            awk -v ms=$(($(now_ms) - start)) 'BEGIN { printf "%.1f", ms / 1000 }'
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "never"
+}
+
+start_kiosk() { # <log>
+    (cd "$RUN/work" && TMPDIR="$RUN/tmp" QT_QPA_PLATFORM=offscreen \
+        exec "$RUN/bin/bench_kiosk" "$DELIVERABLE" $((SECONDS_TO_RUN + 120)) >>"$1" 2>&1) &
+    KIOSK_PID=$!
+}
+
+setup() {
+    mkdir -p "$DATADIR" "$RUN/bin" "$RUN/work" "$RUN/tmp"
+    "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+    "$ROOT/scripts/mariadb.sh" load "$DATADIR" "$PORT" "$DATABASE" --demo >/dev/null
+    # Four more bookings of today for card holders without a queue entry today.
+    sql "insert into finger_online (patient_id, no_bpjs, nama, no_hp, tgl_sms, tgl_kunjungan, unit_id, poli,
+           status, antrian, flag, no_apm, pesan, angka_antrian, sisa_antrian, no_antrian_terakhir, kodedoktermjkn)
+         select p.id, p.no_kartu, p.nama, p.no_hp, curdate() - interval 1 day, curdate(), m.kdpoli_bpjs,
+                bp.nmPoli, '2', concat('03', p.n), 'Belum', '', 'Booking Mobile JKN', '1', '0', '', m.kddoktermjkn
+           from (select id, no_kartu, nama, no_hp, row_number() over (order by id desc) - 1 as n from patients
+                  where no_kartu is not null and no_kartu <> '' and no_kartu <> '0' and tgl_lahir > '1900-01-01'
+                    and no_kartu not in (select no_bpjs from finger_online where no_bpjs is not null)
+                    and no_kartu not in (select nokartu from finger_unit where nokartu is not null)) p
+           join bpjs_polyclinics_puskesmas m on m.nmpoli = 'POLI UMUM'
+           join bpjs_polyclinics bp on bp.kdPoli = m.kdpoli_bpjs
+          where p.n < 4"
+    # The bookings the machine can serve: today or tomorrow, a known card, a
+    # clinic with a counter kind.
+    sql "select o.id, o.no_bpjs from finger_online o join patients p on p.no_kartu = o.no_bpjs
+           join bpjs_polyclinics_puskesmas m on m.kddoktermjkn = o.kodedoktermjkn
+           join units_antrian ua on ua.unit = m.nmpoli
+          where o.flag = 'Belum' and o.status = '2' and o.tgl_kunjungan in (curdate(), curdate() + interval 1 day)
+          group by o.id order by o.tgl_kunjungan, o.id" >"$RUN/servable.txt"
+    # The booking to break: the first the machine can serve.
+    FIRST_CARD="$(head -1 "$RUN/servable.txt" | cut -f2)"
+    MAX_VISIT="$(sql "select ifnull(max(id),0) from visits")"
+    HALF_DONE_AT_START="$(sql "$HALF_DONE")"
+    MAX_NON="$(sql "select ifnull(max(id),0) from finger_online_non")"
+    printf 'Catatan petugas:\n- Mesin anjungan.\n' >"$RUN/work/noted sederhana.txt"
+    cp "$EXE" "$RUN/bin/"
+    write_kiosk_settings "$RUN/bin" "$PORT" "$DATABASE"
+}
+
+# The visit of a card's patient, written (checked in) on its booking's day.
+visit_count() { # <card>
+    sql "select count(*) from visits v join finger_online o on o.no_bpjs = v.no_kartu and o.tgl_kunjungan = v.tanggal
+          where v.id > $MAX_VISIT and v.no_kartu = '$1'"
+}
+
+report() { # <log files...>
+    local once=0 twice=0 never=0 id card visits rows codes
+    while read -r id card; do
+        visits="$(visit_count "$card")"
+        rows="$(sql "select count(*) from finger_unit where NoKartu='$card' and NamaPasien like '(M-JKN%'")"
+        codes="$(sql "select count(distinct kode) from finger_unit where NoKartu='$card' and NamaPasien like '(M-JKN%'")"
+        if ((visits > 1 || rows > 4 || codes > 1)); then
+            twice=$((twice + 1))
+        elif ((visits == 1 && rows == 4)); then
+            once=$((once + 1))
+        else
+            never=$((never + 1))
+            echo "  not served: booking $id card $card visits=$visits queue_rows=$rows flag=$(sql "select flag from finger_online where id=$id") logged=$(sql "select count(*) from finger_online_non where id > $MAX_NON and no_bpjs='$card'")"
+        fi
+    done <"$RUN/servable.txt"
+    echo "servable bookings: $(wc -l <"$RUN/servable.txt"), checked in once: $once, registered twice: $twice, never served: $never"
+    echo "codes issued twice (one code, one service point, one day, two cards): $(sql "select count(*) from (select kode from finger_unit where kode <> '' group by kode, UnitID, substring(TanggalFingger,1,10) having count(distinct NoKartu) > 1) d")"
+    echo "half-done left unlogged (queue rows of the chain, no visit): $(sql "$HALF_DONE") (at the start: $HALF_DONE_AT_START)"
+    echo "queue rows without a marked booking: $(sql "select count(*) from finger_unit u where u.NamaPasien like '(M-JKN%' and not exists (select 1 from finger_online o where o.no_bpjs=u.NoKartu and o.flag='sudah' and o.tgl_kunjungan=substring(u.TanggalFingger,1,10))")"
+    echo "log rows of bookings left half-done (Reqbpjs-7): $(sql "select count(*) from finger_online_non where id > $MAX_NON and keterangan='Reqbpjs-7'")"
+    echo "boxes shown: $(cat "$@" | grep -c '^message:' || true)"
+    cat "$@" | grep '^message:' | sort | uniq -c | sed 's/^/  /' | head -8
+}
+
+case "$MODE" in
+refused-delete)
+    setup
+    sql_block "create trigger refuse_history before insert on histories for each row begin
+           if NEW.visit_id in (select id from visits where no_kartu='$FIRST_CARD') then
+             signal sqlstate '45000' set message_text='histories refused'; end if; end"
+    sql_block "create trigger refuse_delete before delete on finger_online_pasien for each row
+           signal sqlstate '42000' set message_text='DELETE command denied to user'"
+    start_kiosk "$RUN/out1.txt"
+    sleep "$SECONDS_TO_RUN"
+    stop_kiosk
+    echo "first card $FIRST_CARD; first run ${SECONDS_TO_RUN} s:"
+    report "$RUN/out1.txt"
+    start_kiosk "$RUN/out2.txt" # the daily restart
+    sleep 20
+    stop_kiosk
+    echo "after the daily restart (20 s more):"
+    report "$RUN/out1.txt" "$RUN/out2.txt"
+    ;;
+kill-machine)
+    setup
+    sql_block "create trigger slow_visit before insert on visits for each row begin
+           if NEW.no_kartu='$FIRST_CARD' then do sleep(60); end if; end"
+    start_kiosk "$RUN/out1.txt"
+    waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
+    echo "the visit of $FIRST_CARD was waiting after $waited s; the machine is killed"
+    kill -9 "$KIOSK_PID"
+    wait "$KIOSK_PID" 2>/dev/null || true
+    KIOSK_PID=""
+    sql "drop trigger slow_visit"
+    echo "left by the killed machine: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") visits=$(visit_count "$FIRST_CARD")"
+    start_kiosk "$RUN/out2.txt"
+    echo "seconds from the new start to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+    sleep "$SECONDS_TO_RUN"
+    stop_kiosk
+    report "$RUN/out1.txt" "$RUN/out2.txt"
+    ;;
+kill-between)
+    for run in $(seq 1 "$RUNS"); do
+        echo "== run $run of $RUNS"
+        [[ $run -gt 1 ]] && { "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null 2>&1 || true; rm -rf "$DATADIR" "$RUN/bin" "$RUN/work" "$RUN/tmp"; }
+        setup
+        sql_block "create trigger slow_copy before insert on finger_online_pasien for each row begin
+               if NEW.no_bpjs='$FIRST_CARD' then do sleep(60); end if; end"
+        start_kiosk "$RUN/out$run.txt"
+        waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
+        echo "the procedure's rows of $FIRST_CARD committed, its copy waiting after $waited s: queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'"); the server is killed"
+        kill -9 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")"
+        sleep 2
+        "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+        sql "drop trigger slow_copy"
+        echo "after the server's restart: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'")"
+        echo "seconds from the server's return to the check-in of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+        # The other bookings, one cycle each.
+        sleep "$SECONDS_TO_RUN"
+        stop_kiosk
+        report "$RUN/out$run.txt"
+    done
+    ;;
+esac

@@ -1,0 +1,232 @@
+#include "registration/MjknTakeBack.h"
+#include "core/DayFilter.h"
+#include "core/Edition.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace registration {
+
+namespace {
+
+// Every column a desk's call, mark, hand-over or re-coding may change.
+const QString kRowDigest = QStringLiteral(
+    "md5(concat_ws(\"|\",TanggalFingger,UnitID,poli_rujukan,poli,kode_poli,kode,ifnull(NoUrut,\"\"),"
+    "NoIndex,NoPasien,NamaPasien,JenisPasien,umur,NoKartu,status,kasir,obat,printer,flag,keterangan,"
+    "flag_panggil,flag_batal,keteranganbatal,flag_Onsite,urutnunggu,antreanterakhir,flag_jkn))");
+
+// The log kind of a booking the machine left half-done.
+const QString kLeftoverKind = QStringLiteral("Reqbpjs-7");
+
+std::vector<MjknMarkedRow> markedRows(platform::Connection& connection, const QString& table,
+                                      const QString& card, const QString& day) {
+    const platform::ResultSet result = connection.execute(
+        platform::sqlText(connection,
+                          QStringLiteral("select id, no_apm, flag from ") + table +
+                              QStringLiteral(" where no_bpjs=\"%1\" and tgl_kunjungan=\"%2\" order by id"),
+                          {card, day}));
+    std::vector<MjknMarkedRow> rows;
+    for (const std::vector<QString>& row : result.rows)
+        rows.push_back({row.at(0), row.at(1), row.at(2)});
+    return rows;
+}
+
+// Puts back the marks of rows the chain marked with its code; a row whose
+// marks someone else changed since is left alone.
+void restoreMarks(const platform::Connection& connection, const QString& table,
+                  const std::vector<MjknMarkedRow>& rows, const QString& code,
+                  std::vector<QString>& statements) {
+    for (const MjknMarkedRow& row : rows) {
+        if (row.no_apm == code && row.flag == QStringLiteral("sudah"))
+            continue;
+        statements.push_back(platform::sqlText(
+            connection,
+            QStringLiteral("update ") + table +
+                QStringLiteral(" set no_apm=\"%1\",flag=\"%2\" where id=\"%3\" and no_apm=\"%4\" and "
+                               "flag=\"sudah\""),
+            {row.no_apm, row.flag, row.id, code}));
+    }
+}
+
+QStringList rowIds(const std::vector<MjknWrittenRow>& rows) {
+    QStringList ids;
+    for (const MjknWrittenRow& row : rows)
+        ids << row.id;
+    return ids;
+}
+
+std::vector<MjknWrittenRow> digestRows(const platform::ResultSet& result) {
+    std::vector<MjknWrittenRow> rows;
+    for (const std::vector<QString>& row : result.rows)
+        rows.push_back({row.at(0), row.at(1)});
+    return rows;
+}
+
+} // namespace
+
+MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
+                                      const QString& day) {
+    MjknBookingState state;
+    state.card = card;
+    state.day = day;
+    state.since =
+        connection.execute(QStringLiteral("select now() as sekarang")).firstValue(QStringLiteral("sekarang"));
+    state.bookings = markedRows(connection, QStringLiteral("finger_online"), card, day);
+    state.copies = markedRows(connection, QStringLiteral("finger_online_pasien"), card, day);
+    return state;
+}
+
+QString lastQueueRowId(platform::Connection& connection) {
+    return connection.execute(QStringLiteral("select ifnull(max(id),0) as id from finger_unit"))
+        .firstValue(QStringLiteral("id"));
+}
+
+std::vector<MjknWrittenRow> readMjknWrittenRows(platform::Connection& connection, const QString& card,
+                                                const QString& code, const QString& day,
+                                                const QString& lastId) {
+    return digestRows(connection.execute(platform::sqlText(
+        connection,
+        QStringLiteral("select id, ") + kRowDigest +
+            QStringLiteral(" as digest from finger_unit where NoKartu=\"%1\" and kode=\"%2\" and "
+                           "substring(TanggalFingger,1,10)=\"%3\"") +
+            core::dayPrefixCondition(connection, QStringLiteral("TanggalFingger"), day) +
+            QStringLiteral(" and id>\"%4\" order by id"),
+        {card, code, day, lastId})));
+}
+
+std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
+                                        const core::EditionTraits& traits,
+                                        const MjknRegistration& registration) {
+    const MjknInboxFields& fields = registration.fields;
+    const MjknBookingState& before = registration.before;
+    const QString& code = fields.numbers.lbl_NoUrut;
+    std::vector<QString> statements;
+    if (!registration.rows.empty())
+        statements.push_back(QStringLiteral("delete from finger_unit where id in (") +
+                             platform::sqlValueList(connection, rowIds(registration.rows)) + u')');
+    if (!registration.registered)
+        return statements;
+
+    // The copy is the card's copy of the day that was not there before.
+    QStringList older;
+    for (const MjknMarkedRow& row : before.copies)
+        older << row.id;
+    statements.push_back(platform::sqlText(
+        connection,
+        QStringLiteral("delete from finger_online_pasien where no_bpjs=\"%1\" and "
+                       "tgl_kunjungan=\"%2\" and pesan=\"BPJS\" and no_apm=\"%3\"") +
+            (older.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" and id not in (") + platform::sqlValueList(connection, older) + u')'),
+        {fields.edt_nobpjsinbox, fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")), code}));
+
+    if (!traits.mobileChainLogTest.isEmpty())
+        statements.push_back(platform::sqlText(
+            connection,
+            QStringLiteral("delete from finger_laporan where nama=\"Daftar\" and kode=\"%1\" and "
+                           "idpasien=\"%2\" and test=\"%3\" and tanggal>=\"%4\""),
+            {code, fields.edt_noindexinbox, traits.mobileChainLogTest, before.since}));
+
+    restoreMarks(connection, QStringLiteral("finger_online"), before.bookings, code, statements);
+    restoreMarks(connection, QStringLiteral("finger_online_pasien"), before.copies, code, statements);
+    return statements;
+}
+
+MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
+                                             const core::EditionTraits& traits,
+                                             const MjknRegistration& registration) {
+    platform::Transaction transaction(connection);
+    if (!registration.rows.empty()) {
+        // A desk's call locks the same rows first: whichever comes second
+        // sees what the first one left.
+        const std::vector<MjknWrittenRow> now =
+            digestRows(connection.execute(QStringLiteral("select id, ") + kRowDigest +
+                                          QStringLiteral(" as digest from finger_unit where id in (") +
+                                          platform::sqlValueList(connection, rowIds(registration.rows)) +
+                                          QStringLiteral(") order by id for update")));
+        QHash<QString, QString> written;
+        for (const MjknWrittenRow& row : registration.rows)
+            written.insert(row.id, row.digest);
+        if (now.size() != registration.rows.size())
+            return MjknTakeBackOutcome::Kept;
+        for (const MjknWrittenRow& row : now)
+            if (written.value(row.id) != row.digest)
+                return MjknTakeBackOutcome::Kept;
+        const QString calls =
+            connection
+                .execute(platform::sqlText(
+                    connection,
+                    QStringLiteral(
+                        "select count(*) as n from finger_loket where kode=\"%1\" and Tanggal=\"%2\""),
+                    {registration.fields.numbers.lbl_NoUrut, registration.fields.numbers.lbl_date}))
+                .firstValue(QStringLiteral("n"));
+        if (calls != QStringLiteral("0"))
+            return MjknTakeBackOutcome::Kept;
+    }
+    for (const QString& statement : mjknUndoStatements(connection, traits, registration))
+        connection.execute(statement);
+    transaction.commit();
+    return MjknTakeBackOutcome::TakenBack;
+}
+
+std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection, const QString& day) {
+    const platform::ResultSet found = connection.execute(platform::sqlText(
+        connection,
+        QStringLiteral(
+            "select o.id as id, o.no_bpjs as no_bpjs, o.flag as flag, o.no_apm as no_apm, u.NoPasien as "
+            "NoPasien, u.kode as kode from finger_online o join finger_unit u on u.NoKartu=o.no_bpjs where "
+            "o.status=\"2\" and o.tgl_kunjungan=\"%1\" and o.no_bpjs<>\"\" and u.UnitID=\"Pendaftaran\" and "
+            "u.flag_jkn=\"1\" and u.NamaPasien like \"(M-JKN%%\" and "
+            "substring(u.TanggalFingger,1,10)=\"%1\"") +
+            core::dayPrefixCondition(connection, QStringLiteral("u.TanggalFingger"), day) +
+            QStringLiteral(" and not exists (select 1 from visits v where v.patient_id=u.NoPasien and "
+                           "v.tanggal=\"%1\") and not exists (select 1 from finger_online_non n where "
+                           "n.no_bpjs=o.no_bpjs and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\") order by "
+                           "o.id, u.id"),
+        {day, kLeftoverKind}));
+    std::vector<MjknLeftover> leftovers;
+    QSet<QString> cards;
+    for (const std::vector<QString>& row : found.rows) {
+        if (cards.contains(row.at(1)))
+            continue;
+        cards.insert(row.at(1));
+        MjknLeftover leftover;
+        leftover.bookingId = row.at(0);
+        leftover.card = row.at(1);
+        leftover.marked = row.at(2) == QStringLiteral("sudah");
+        leftover.day = day;
+        leftover.patientId = row.at(4);
+        leftover.code = row.at(5);
+        leftover.rows =
+            readMjknWrittenRows(connection, leftover.card, leftover.code, day, QStringLiteral("0"));
+        leftovers.push_back(leftover);
+    }
+    return leftovers;
+}
+
+MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
+    MjknRegistration registration;
+    registration.fields.edt_nobpjsinbox = leftover.card;
+    registration.fields.edt_noindexinbox = leftover.patientId;
+    registration.fields.tgl_kunjunganinbox = QDate::fromString(leftover.day, Qt::ISODate);
+    registration.fields.numbers.lbl_NoUrut = leftover.code;
+    registration.fields.numbers.lbl_date = leftover.day;
+    registration.rows = leftover.rows;
+    return registration;
+}
+
+QString mjknLeftoverLogStatement(const platform::Connection& connection, const QString& card,
+                                 const QString& day, const QString& code) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral(
+            "insert into finger_online_non(patient_id,nama,no_hp,tgl_kunjungan,antrian,no_bpjs,unit_id,"
+            "poli,tgl_sms,flag,keterangan,no_apm) select a.patient_id,a.nama,a.no_hp,a.tgl_kunjungan,"
+            "a.antrian,a.no_bpjs,a.unit_id,a.poli,a.tgl_sms,a.flag,\"%3\",\"%4\" from finger_online a "
+            "where a.no_bpjs=\"%1\" and a.status=\"2\" and a.tgl_kunjungan=\"%2\" limit 1"),
+        {card, day, kLeftoverKind, code});
+}
+
+} // namespace registration

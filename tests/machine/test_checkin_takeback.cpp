@@ -1,0 +1,234 @@
+#include "machine/checkin_fixture.h"
+
+namespace {
+
+using namespace checkin_tests;
+
+// The check-in beside the desks of the health centre: registrations whose
+// visit fails, desks that call their tickets, and runs of the machine that
+// end halfway through a booking.
+class CheckInTakeBack : public CheckInCycles {
+protected:
+    // A desk at POLI UMUM calls today's ticket with the code: its rows are
+    // marked and a call record is written, as a counter's call does. Returns
+    // the card called, empty when no ticket has the code.
+    QString deskCalls(const QString& code) {
+        const QString today = day(0);
+        const QString card = db.scalar(
+            QStringLiteral("select NoKartu from finger_unit where UnitID='POLI UMUM' and kode='%1' and "
+                           "substring(TanggalFingger,1,10)='%2'")
+                .arg(code, today));
+        db.exec(QStringLiteral("update finger_unit set status='Sudah' where UnitID='POLI UMUM' and kode='%1' "
+                               "and substring(TanggalFingger,1,10)='%2'")
+                    .arg(code, today));
+        db.exec(QStringLiteral(
+                    "insert into finger_loket (Tanggal, NoUrut, UnitID, Status, kode, unit, update_at) "
+                    "select substring(TanggalFingger,1,10), NoUrut, '31', 'Belum', kode, "
+                    "poli_rujukan, curtime() from finger_unit where UnitID='POLI UMUM' and kode='%1' "
+                    "and substring(TanggalFingger,1,10)='%2'")
+                    .arg(code, today));
+        return card;
+    }
+
+    // The cards holding today's POLI UMUM ticket with the code.
+    QString holders(const QString& code) {
+        return db.scalar(
+            QStringLiteral("select ifnull(group_concat(distinct NoKartu),'') from finger_unit where "
+                           "UnitID='POLI UMUM' and kode='%1' and substring(TanggalFingger,1,10)='%2'")
+                .arg(code, day(0)));
+    }
+
+    // The visit of a card's patient refused where the edition writes it.
+    void refuseVisitOf(Deliverable d, const QString& card) {
+        if (core::traitsOf(d).machineVisitByProcedure)
+            registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
+                                           QStringLiteral("NEW.no_kartu='%1'").arg(card));
+        else
+            registration_tests::refuseStep(
+                db, QStringLiteral("INSERT"), QStringLiteral("histories"),
+                QStringLiteral("NEW.visit_id in (select id from visits where no_kartu='%1')").arg(card));
+    }
+
+    void dropTriggers() {
+        for (const char* name :
+             {"refuse_step", "refuse_copy", "refuse_delete", "refuse_row_delete", "slow_visit"})
+            db.exec(QStringLiteral("drop trigger if exists ") + QString::fromLatin1(name));
+    }
+
+    // A day with nothing checked in, no call and no fault yet, and one pending booking of today.
+    void freshDayWithOneBooking() {
+        clearCheckIn();
+        dropTriggers();
+        db.exec(QStringLiteral("delete from finger_loket"));
+        booking(kTodayCard, 0);
+        dialogs.messages.clear();
+    }
+};
+
+const std::vector<Deliverable> kMachines = {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024};
+
+std::string nameOf(Deliverable d) {
+    return core::traitsOf(d).executableName.toStdString();
+}
+
+// The visit of the first booking is refused and its box stays open while a
+// desk tries to call the ticket: the registration was taken back before the
+// box, so there is nothing to call, and the next patient gets the code once.
+TEST_F(CheckInTakeBack, ARegistrationIsTakenBackBeforeTheVisitsBoxSoNoDeskCanCallIt) {
+    ensureMachineProcedures();
+    for (Deliverable d : kMachines) {
+        SCOPED_TRACE(nameOf(d));
+        freshDayWithOneBooking();
+        refuseVisitOf(d, kTodayCard);
+
+        TFLayarClient& s = start(d);
+        QString atTheBox = QStringLiteral("no box");
+        QString called = QStringLiteral("no box");
+        dialogs.messageSteps.push_back([&] {
+            atTheBox = writtenFor(kTodayCard);
+            called = deskCalls(QStringLiteral("A001"));
+        });
+        runRounds(s, 3);
+        booking(kStuckCard, 0); // the next patient
+        runRounds(s, 4);
+
+        EXPECT_EQ(atTheBox, kUntouched) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(called, QString());
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_loket")), QStringLiteral("0"));
+        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+        EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
+        EXPECT_EQ(holders(QStringLiteral("A001")), kStuckCard);
+    }
+}
+
+// A desk calls the ticket while the machine still writes its visit, which
+// then fails: the called ticket is kept, its visit is finished by a later
+// tick, and the next patient gets the next code.
+TEST_F(CheckInTakeBack, ATicketADeskCalledIsNeverTakenBackAndItsCodeNeverIssuedAgain) {
+    ensureMachineProcedures();
+    for (Deliverable d : kMachines) {
+        SCOPED_TRACE(nameOf(d));
+        freshDayWithOneBooking();
+
+        TFLayarClient& s = start(d);
+        QString called;
+        cycleWithAWaitingVisit(s, [&](platform::Connection& admin, const QString& session) {
+            called = deskCalls(QStringLiteral("A001"));
+            admin.execute(QStringLiteral("KILL ") + session);
+            admin.execute(QStringLiteral("drop trigger slow_visit"));
+        });
+        EXPECT_EQ(called, kTodayCard);
+        booking(kStuckCard, 0); // the next patient
+        runRounds(s, 6);
+
+        EXPECT_EQ(holders(QStringLiteral("A001")), kTodayCard);
+        EXPECT_EQ(db.scalar(QStringLiteral("select status from finger_unit where UnitID='POLI UMUM' and "
+                                           "NoKartu='%1'")
+                                .arg(kTodayCard)),
+                  QStringLiteral("Sudah"));
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
+        EXPECT_EQ(holders(QStringLiteral("A002")), kStuckCard);
+    }
+}
+
+// The take-back of a failed visit is refused by the server (no right to
+// delete booking copies): it is tried a bounded number of times, logged once
+// with one box, and the machine serves the other bookings, also after its
+// daily restart.
+TEST_F(CheckInTakeBack, ATakeBackTheServerRefusesIsLoggedOnceAndTheMachineGoesOn) {
+    booking(kTodayCard, 0);
+    booking(kStuckCard, 0);
+    refuseVisitOf(Deliverable::Kelvasi_u1_2024, kTodayCard);
+    db.exec(QStringLiteral("create trigger refuse_delete before delete on finger_online_pasien for each row "
+                           "signal sqlstate '45000' set message_text='delete command denied'"));
+    // served visits copies logs queue-rows: registered, without its visit, logged once
+    const QString leftLogged = QStringLiteral("1 0 1 1 4");
+
+    runRounds(start(), 10);
+    EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
+    EXPECT_EQ(writtenFor(kTodayCard), leftLogged);
+    // The visit's box and the one telling what was left.
+    EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+
+    runRounds(start(), 10); // the daily restart
+    EXPECT_EQ(writtenFor(kTodayCard), leftLogged);
+    EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
+    EXPECT_EQ(dialogs.messages.size(), 2u) << dialogs.texts().join(u'|').toStdString();
+}
+
+// The program ends between the chain's commit and the visit (a crash, a
+// power cut, a kill while the visit waited on the day's visit lock): the next
+// start writes the missing visit before it takes a new booking.
+TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAtTheNextStart) {
+    ensureMachineProcedures();
+    for (Deliverable d : kMachines) {
+        SCOPED_TRACE(nameOf(d));
+        freshDayWithOneBooking();
+
+        // The cycle as far as the chain: the booking taken, its patient read,
+        // the chain run; then the program ends.
+        TFLayarClient& s = start(d);
+        s.lbl_bpjs = kTodayCard;
+        s.Label17 = day(0);
+        s.lbl_bpjs_tgl_daftar = day(-2);
+        s.lbl_bpjs_tgl_kunjungan = day(0);
+        s.lbl_bpjs_unit_id = QStringLiteral("001");
+        s.lbl_bpjs_poli = QStringLiteral("UMUM");
+        s.Label16->setText(QStringLiteral("0"));
+        s.Button12Click();
+        s.btn_bpjsClick();
+        ASSERT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
+
+        booking(kStuckCard, 0);
+        TFLayarClient& next = start(d);
+        next.Timer2->start();
+        next.Timer2Timer(); // the first tick, before any booking is taken
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
+
+        runRounds(next, 4);
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("2"));
+        EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+// Kelvasi_u2_2024's procedure commits the queue rows by itself; the booking
+// copy that follows is refused. The rows are taken back at once, or, when
+// that is cut off too, by the next start; the booking is then registered once.
+TEST_F(CheckInTakeBack, TheProcedurePathLeavesNoQueueRowsWithoutTheirBooking) {
+    ensureMachineProcedures();
+    struct Case {
+        const char* name;
+        bool takeBackCutOff;
+        QString left; // what the first run leaves
+    };
+    const std::vector<Case> cases = {
+        {"the copy refused", false, kUntouched},
+        {"the copy refused and the take-back cut off", true, QStringLiteral("0 0 0 0 4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshDayWithOneBooking();
+        db.exec(
+            QStringLiteral("create trigger refuse_copy before insert on finger_online_pasien for each row "
+                           "signal sqlstate '45000' set message_text='Lock wait timeout exceeded'"));
+        if (c.takeBackCutOff)
+            db.exec(QStringLiteral("create trigger refuse_row_delete before delete on finger_unit for each "
+                                   "row signal sqlstate '45000' set message_text='Lost connection'"));
+
+        runRounds(start(Deliverable::Kelvasi_u2_2024), 3);
+        EXPECT_EQ(writtenFor(kTodayCard), c.left);
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+
+        dropTriggers();
+        runRounds(start(Deliverable::Kelvasi_u2_2024), 4); // the next start
+        EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(distinct kode) from finger_unit")),
+                  QStringLiteral("1"));
+    }
+}
+
+} // namespace
