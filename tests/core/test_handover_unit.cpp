@@ -88,11 +88,30 @@ TEST_F(HandOverUnit, DeadlockWithAnotherSessionLeavesNothingOfTheSave) {
             "SELECT id FROM finger_unit WHERE kode='A003' AND UnitID='Kasir' AND NamaPasien='Ani'"));
         const QStringList before = todaysRows();
         TFLayarClient& screen = desk(d);
+        const QString deskSession = app->connection()
+                                        .execute(QStringLiteral("SELECT CONNECTION_ID() AS id"))
+                                        .firstValue(QStringLiteral("id"));
 
         auto other = registration_tests::connectTo(db);
         auto watch = registration_tests::connectTo(db);
         other->connect();
         watch->connect();
+        const QString otherSession =
+            other->execute(QStringLiteral("SELECT CONNECTION_ID() AS id")).firstValue(QStringLiteral("id"));
+        // The desk's re-coding deletes the ticket's old rows and waits for the
+        // cashier row that the other holds. The clinic row comes before the
+        // cashier row in every order the delete can read them (index of code
+        // and day, index of day, primary key), so it is locked by then. Named
+        // by both sessions, so that the server's cached transaction table of
+        // an earlier round, or a wait at another statement, does not count.
+        const QString recodingWaits =
+            QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.INNODB_TRX w "
+                           "JOIN information_schema.INNODB_LOCK_WAITS lw ON lw.requesting_trx_id = w.trx_id "
+                           "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id "
+                           "WHERE w.trx_state = 'LOCK WAIT' AND w.trx_mysql_thread_id = %1 "
+                           "AND w.trx_query LIKE 'delete from finger_unit %' "
+                           "AND b.trx_mysql_thread_id = %2")
+                .arg(deskSession, otherSession);
         std::promise<void> holding;
         std::atomic<bool> deskWaited{false};
         QString otherError;
@@ -103,14 +122,11 @@ TEST_F(HandOverUnit, DeadlockWithAnotherSessionLeavesNothingOfTheSave) {
                 other->execute(
                     QStringLiteral("SELECT id FROM finger_unit WHERE id=%1 FOR UPDATE").arg(cashierRow));
                 holding.set_value();
-                // Wait (generously) until the desk's transaction waits for the cashier row.
+                // Wait (generously) until the desk's re-coding waits for the cashier row.
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (std::chrono::steady_clock::now() < until) {
-                    if (watch
-                            ->execute(
-                                QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.INNODB_TRX "
-                                               "WHERE trx_state='LOCK WAIT'"))
-                            .firstValue(QStringLiteral("n")) == QStringLiteral("1")) {
+                    if (watch->execute(recodingWaits).firstValue(QStringLiteral("n")) !=
+                        QStringLiteral("0")) {
                         deskWaited = true;
                         break;
                     }
