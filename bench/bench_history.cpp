@@ -67,6 +67,11 @@ template <typename T> T median(std::vector<T> v) {
 class World {
 public:
     explicit World(qint64 history) {
+        // One fill statement of the largest history runs for minutes, longer
+        // than a desk's link time-out; a timed-out retry would meet its own lock.
+        db.admin().linkTimeoutSeconds = 3600;
+        db.admin().disconnect();
+        db.admin().connect();
         testing_support::loadHealthCentre(db, history);
         today = db.scalar(QStringLiteral("SELECT CURDATE()"));
         core::AppSettings s(dir.filePath(QStringLiteral("koneksi.jjk")));

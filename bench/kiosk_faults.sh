@@ -141,7 +141,7 @@ report() { # <log files...>
     echo "queue rows without a marked booking: $(sql "select count(*) from finger_unit u where u.NamaPasien like '(M-JKN%' and not exists (select 1 from finger_online o where o.no_bpjs=u.NoKartu and o.flag='sudah' and o.tgl_kunjungan=substring(u.TanggalFingger,1,10))")"
     echo "log rows of bookings left half-done (Reqbpjs-7): $(sql "select count(*) from finger_online_non where id > $MAX_NON and keterangan='Reqbpjs-7'")"
     echo "boxes shown: $(cat "$@" | grep -c '^message:' || true)"
-    cat "$@" | grep '^message:' | sort | uniq -c | sed 's/^/  /' | head -8
+    { cat "$@" | grep '^message:' || true; } | sort | uniq -c | sed 's/^/  /' | head -8
 }
 
 case "$MODE" in
