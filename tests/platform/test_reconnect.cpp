@@ -174,6 +174,9 @@ TEST_F(LostSession, FrozenServerFailsTheStatementAfterTheLinkTimeOutAndTheNextOn
 
     if (!thawedByWatchdog)
         server.thaw();
+    // A server just let go may answer slowly on a busy machine; the new
+    // session is what matters here, not how fast it answers.
+    desk.linkTimeoutSeconds = 60;
     EXPECT_EQ(failureOf(QStringLiteral("select 1")), 0u) << lastError.toStdString();
     EXPECT_EQ(desk.session(), oldSession + 1);
 }

@@ -185,11 +185,27 @@ int claimSparePort(const QStringList& ports, int& lockFd) {
     throw std::runtime_error("no spare test port of DESK_TEST_SPARE_PORTS came free");
 }
 
-int freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free local port for a test server");
-    return probe.serverPort();
+// A port free now, claimed like a spare one so that no other test process
+// starts a server on it while this one's server is down between a stop and a
+// start.
+int freePort(int& lockFd) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            break;
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        const QByteArray path = QByteArrayLiteral("/tmp/desk-spare-port-") + port.toLatin1() + ".lock";
+        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockFd = fd;
+            return port.toInt();
+        }
+        ::close(fd);
+    }
+    throw std::runtime_error("no free local port for a test server");
 }
 
 } // namespace
@@ -199,7 +215,7 @@ RestartableServer::RestartableServer() {
     m_address = shared;
     const QStringList spare = env("DESK_TEST_SPARE_PORTS", QString())
                                   .split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
-    m_address.port = spare.isEmpty() ? freePort() : claimSparePort(spare, m_lockFd);
+    m_address.port = spare.isEmpty() ? freePort(m_lockFd) : claimSparePort(spare, m_lockFd);
     QByteArray dir = QByteArrayLiteral("/tmp/desk-restart.XXXXXX");
     if (!::mkdtemp(dir.data()))
         throw std::runtime_error("cannot make a data folder for a test server");
