@@ -16,6 +16,10 @@ void CheckInRetries::record(const QString& booking, Outcome outcome, const QDate
         entry.settled = true;
         return;
     }
+    if (outcome == Outcome::TakenElsewhere) {
+        entry.notBefore = now.addSecs(kFirstPauseSeconds);
+        return;
+    }
     if (entry.day != now.date()) {
         entry.day = now.date();
         entry.tries = 0;

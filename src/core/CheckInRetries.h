@@ -15,9 +15,11 @@ namespace core {
 // while, a visit taken back) rests for a pause that doubles with each try,
 // for a bounded number of tries a day. One whose cycle could not reach the
 // server is free again at once: it is tried as soon as the server answers.
+// One another machine was registering rests for the first pause without
+// counting a try: the other machine's end decides whether it is still pending.
 class CheckInRetries {
 public:
-    enum class Outcome { Settled, Failed, ServerUnreachable };
+    enum class Outcome { Settled, Failed, ServerUnreachable, TakenElsewhere };
 
     static constexpr int kTriesPerDay = 6;
     static constexpr int kFirstPauseSeconds = 30;

@@ -302,6 +302,8 @@ public:
     // The running cycle failed (an error, a chain that did not register, a
     // visit not written): its booking is tried again after a pause.
     bool checkInBookingToRetry = false;
+    // Another machine held the running cycle's booking.
+    bool checkInBookingElsewhere = false;
     std::shared_ptr<CheckInState> m_checkIn;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();

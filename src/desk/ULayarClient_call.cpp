@@ -89,7 +89,14 @@ private:
 // holds its rows, on the rows another kind of counter holds.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     PendingFields fields(s);
-    s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    // A server that writes its binary log as statements refuses writes at
+    // this level; there the call keeps the session's own level.
+    const platform::ResultSet log = s.app().connection().execute(
+        QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
+    if (log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
+        log.firstValue(QStringLiteral("format")).compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) !=
+            0)
+        s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     platform::Transaction tx(s.app().connection());
     steps();
     tx.commit();

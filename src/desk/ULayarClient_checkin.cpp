@@ -269,6 +269,7 @@ void TFLayarClient::runCycle() {
     // connection still tells whether the server was out of reach meanwhile.
     const int unreachableBefore = app().connection().unreachableCount();
     checkInBookingToRetry = false;
+    checkInBookingElsewhere = false;
     retryTakeBack();
     // Each cycle looks for what another cycle or machine left half-done first,
     // so that such a booking is never counted as queued and left.
@@ -290,8 +291,9 @@ void TFLayarClient::runCycle() {
     using Outcome = core::CheckInRetries::Outcome;
     const Outcome outcome = app().connection().unreachableCount() != unreachableBefore
                                 ? Outcome::ServerUnreachable
-                            : checkInBookingToRetry ? Outcome::Failed
-                                                    : Outcome::Settled;
+                            : checkInBookingElsewhere ? Outcome::TakenElsewhere
+                            : checkInBookingToRetry   ? Outcome::Failed
+                                                      : Outcome::Settled;
     checkInTaken.record(taken, outcome, app().clock().now());
 }
 
@@ -478,7 +480,7 @@ void TFLayarClient::registerBooking() {
         }
     } else {
         // Another machine is registering it: looked at again after a pause.
-        checkInBookingToRetry = true;
+        checkInBookingElsewhere = true;
         Timer2->start();
     }
     state.registration = {};

@@ -55,3 +55,18 @@ TEST(CheckInRetries, ACycleThatCouldNotReachTheServerLeavesTheBookingFreeWithout
 }
 
 } // namespace
+
+// Another machine registering the same booking: a short rest, and however
+// often it happens the booking keeps all of its tries of the day.
+TEST(CheckInRetries, ABookingAnotherMachineHeldRestsWithoutUsingATry) {
+    CheckInRetries retries;
+    QDateTime now = kMorning;
+    for (int i = 0; i < 2 * CheckInRetries::kTriesPerDay; ++i) {
+        retries.record(kBooking, Outcome::TakenElsewhere, now);
+        EXPECT_TRUE(resting(retries, now.addSecs(CheckInRetries::kFirstPauseSeconds - 1)));
+        now = now.addSecs(CheckInRetries::kFirstPauseSeconds);
+        EXPECT_FALSE(resting(retries, now));
+    }
+    retries.record(kBooking, Outcome::Failed, now);
+    EXPECT_FALSE(resting(retries, now.addSecs(CheckInRetries::kFirstPauseSeconds)));
+}
