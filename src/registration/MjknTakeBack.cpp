@@ -181,10 +181,13 @@ std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection, co
             "u.flag_jkn=\"1\" and u.NamaPasien like \"(M-JKN%%\" and "
             "substring(u.TanggalFingger,1,10)=\"%1\"") +
             core::dayPrefixCondition(connection, QStringLiteral("u.TanggalFingger"), day) +
-            QStringLiteral(" and not exists (select 1 from visits v where v.patient_id=u.NoPasien and "
-                           "v.tanggal=\"%1\") and not exists (select 1 from finger_online_non n where "
-                           "n.no_bpjs=o.no_bpjs and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\") order by "
-                           "o.id, u.id"),
+            // Counted per row through the patient's and the card's day indexes: as "not exists" the
+            // server may read the whole day's visits first.
+            QStringLiteral(
+                " and (select count(*) from visits v where v.patient_id=u.NoPasien and "
+                "v.tanggal=\"%1\")=0 and (select count(*) from finger_online_non n where "
+                "n.no_bpjs=o.no_bpjs and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\")=0 order by "
+                "o.id, u.id"),
         {day, kLeftoverKind}));
     std::vector<MjknLeftover> leftovers;
     QSet<QString> cards;

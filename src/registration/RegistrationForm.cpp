@@ -178,6 +178,7 @@ void RegistrationForm::bindHandlers() {
 // Opening
 
 void RegistrationForm::FormShow() {
+    m_showIncomplete = true;
     m_chosenClinicEntry = -1;
     for (QComboBox* list : {cb_namapoliinbox, cb_namapetugas, cb_statuspasien, cb_jenispuskesmas,
                             cb_jenistindakan, cb_pengirim})
@@ -219,6 +220,16 @@ void RegistrationForm::FormShow() {
         mapInsurerClinic();
     if (m_profile.clinicFromBooking)
         cb_namapoliinbox->setFocus();
+    m_showIncomplete = false;
+}
+
+bool RegistrationForm::refuseIncompleteShow() {
+    if (!m_showIncomplete)
+        return false;
+    dialogs().message(QStringLiteral("Data pilihan form belum terbaca lengkap dari database, data tidak "
+                                     "disimpan. Tutup form ini lalu buka kembali."),
+                      platform::MsgKind::Error, platform::Ok);
+    return true;
 }
 
 QString RegistrationForm::clinicText() const {
@@ -417,6 +428,8 @@ bool RegistrationForm::checksPass() {
 }
 
 void RegistrationForm::SpeedButton2Click() {
+    if (refuseIncompleteShow())
+        return;
     cb_namapoliinboxSelect();
     if (!checksPass())
         return;
@@ -430,6 +443,8 @@ void RegistrationForm::SpeedButton1Click() {
 // A failed save leaves the form open with what the desk typed, so that
 // nothing is lost and a retry needs no retyping.
 void RegistrationForm::saveChecked() {
+    if (refuseIncompleteShow())
+        return;
     if (!runChainReported()) {
         rememberChoices();
         return;

@@ -197,6 +197,8 @@ private:
     void buildLayout(const QString& caption);
     void bindHandlers();
     bool checksPass();
+    // Says so and returns true when the last show failed part way.
+    bool refuseIncompleteShow();
     bool refuse(QWidget* focus, const QString& message);
     QString clinicText() const;
     void fillChoiceLists();
@@ -250,6 +252,9 @@ private:
     // After the visit was written: the gateway copy and the history trace file.
     void visitWritten(const VisitForm& form, const WrittenVisit& written);
     int m_chosenClinicEntry = -1;
+    // The last show of the form failed part way: its lists may be blank or
+    // show their first entry instead of the booking's, so nothing is saved from them.
+    bool m_showIncomplete = false;
     MirroredInserts* m_mirror = nullptr;
 };
 

@@ -366,3 +366,38 @@ TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
 }
 
 } // namespace
+
+namespace {
+
+// The server fails a look-up while the form is being shown: its lists stay
+// blank, or show their first entry instead of the booking's clinic. Nothing is
+// saved from such a form and the desk is told to open it again; shown again
+// once the server answers, it saves once.
+TEST_F(SaveOutcome, AFormWhoseShowFailedSavesNothingUntilItIsShownAgain) {
+    db.exec(QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (2,'POLI ANAK',1)"));
+    db.exec(QStringLiteral("UPDATE finger_online SET poli='poli umum'"));
+    for (const char* table : {"workers", "bpjs_polyclinics"}) {
+        SCOPED_TRACE(table);
+        db.exec(QStringLiteral("DELETE FROM finger_unit"));
+        db.exec(QStringLiteral("DELETE FROM visits"));
+        db.exec(QStringLiteral("RENAME TABLE %1 TO away").arg(QString::fromUtf8(table)));
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
+        ASSERT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("buka kembali")))
+            << dialogs.texts().join(u'|').toStdString();
+
+        db.exec(QStringLiteral("RENAME TABLE away TO %1").arg(QString::fromUtf8(table)));
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"))
+            << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE UnitID='POLI ANAK'")),
+                  QStringLiteral("0"));
+    }
+}
+
+} // namespace
