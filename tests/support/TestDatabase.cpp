@@ -267,8 +267,30 @@ pid_t RestartableServer::signal(int number) {
     return pid;
 }
 
+// Returns once every thread of the server has stopped: the signal is only
+// queued when kill returns, and a busy machine may let a thread answer a
+// statement before it stops.
 void RestartableServer::freeze() {
-    signal(SIGSTOP);
+    const pid_t pid = signal(SIGSTOP);
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        bool allStopped = true;
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const int state = line.lastIndexOf(')') + 2;
+            if (state < 2 || state >= line.size() || line.at(state) != 'T')
+                allStopped = false;
+        }
+        if (allStopped)
+            return;
+        QThread::msleep(10);
+    }
+    throw std::runtime_error("the test server did not stop on SIGSTOP");
 }
 
 void RestartableServer::thaw() {
