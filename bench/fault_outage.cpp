@@ -518,8 +518,14 @@ int runOutage(const Options& o) {
         else
             savesAfter += after;
         workingAgain += after > 0 ? 1 : 0;
-        std::printf("%-5d %-9s %8.1f s %6.1f s %6.2f s %8zu %8d  %s\n", i, roleName(role), blocked / 1000.0,
-                    toldAt / 1000.0, againAt / 1000.0, attempts[i].size(), after, qPrintable(message));
+        // "-": never told of a failure, or never working again.
+        const auto seconds = [](qint64 ms, int decimals) {
+            return ms < 0 ? QStringLiteral("-")
+                          : QString::number(ms / 1000.0, 'f', decimals) + QStringLiteral(" s");
+        };
+        std::printf("%-5d %-9s %8.1f s %8s %8s %8zu %8d  %s\n", i, roleName(role), blocked / 1000.0,
+                    qPrintable(seconds(toldAt, 1)), qPrintable(seconds(againAt, 2)), attempts[i].size(),
+                    after, qPrintable(message));
         if (qEnvironmentVariableIsSet("FAULT_OUTAGE_RAW"))
             for (const Attempt& a : attempts[i])
                 std::fprintf(stderr, "raw %d %s %d %+lld %+lld %s %s\n", i, qPrintable(a.what), a.tryNo,
