@@ -18,8 +18,8 @@
 // link's read and write time-outs (the client before they were set).
 #include "core/App.h"
 #include "core/AppSettings.h"
-#include "desk/ULayarClient.h"
 #include "core/Unit2.h"
+#include "desk/ULayarClient.h"
 #include "forms/U_daftarpasien.h"
 #include "registration/RegistrationForm.h"
 #include "registration/registration_fixture.h"
@@ -159,11 +159,17 @@ QString told(const Desk& d, const registration::RegistrationForm& form) {
     return QStringLiteral("failed");
 }
 
+// The first message the clerk read; with FAULT_OUTAGE_RAW set, every one of
+// them, whole, to trace a case that went wrong.
 QString firstMessage(const Desk& d) {
+    const bool all = qEnvironmentVariableIsSet("FAULT_OUTAGE_RAW");
+    QStringList shown;
     for (const auto& m : d.dialogs.messages)
         if (m.kind != platform::MsgKind::Plain || !m.text.startsWith(QStringLiteral("Poli Tujuaan")))
-            return QString(m.text).replace(u'\n', u' ').replace(u'\r', u' ').left(90);
-    return QStringLiteral("-");
+            shown << QString(m.text).replace(u'\n', u' ').replace(u'\r', u' ').left(all ? 400 : 90);
+    if (shown.isEmpty())
+        return QStringLiteral("-");
+    return all ? shown.join(QStringLiteral(" || ")) : shown.first();
 }
 
 void print(QTextStream& out, const QString& what, int tryNo, qint64 started, const QString& result,
@@ -362,9 +368,10 @@ struct Attempt {
 
 enum class Fate { Whole, Nothing, Half, Twice };
 
-// What the database holds of one patient's registration.
+// What the database holds of one patient's registration. otherClinic: its
+// rows are whole but for another clinic than the booked one (inbox desks).
 Fate fateOf(testing_support::TestDatabase& db, Role role, const QString& id, const QString& code,
-            QString& detail) {
+            const QString& clinic, bool& otherClinic, QString& detail) {
     const QStringList f =
         db.rows(QStringLiteral(
                     "SELECT (SELECT COUNT(*) FROM visits WHERE patient_id='%1'), "
@@ -372,20 +379,26 @@ Fate fateOf(testing_support::TestDatabase& db, Role role, const QString& id, con
                     "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien LIKE '(%%) %1' AND kode='%2'), "
                     "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien='%1'), "
                     "(SELECT COUNT(*) FROM finger_online_pasien WHERE nama='%1'), "
-                    "(SELECT COUNT(*) FROM finger_online WHERE nama='%1' AND flag='sudah')")
-                    .arg(id, code))
+                    "(SELECT COUNT(*) FROM finger_online WHERE nama='%1' AND flag='sudah'), "
+                    "(SELECT COUNT(*) FROM finger_unit WHERE NamaPasien LIKE '(%%) %1' AND unitid='%3'), "
+                    "(SELECT GROUP_CONCAT(unitid ORDER BY unitid) FROM finger_unit WHERE NamaPasien LIKE "
+                    "'(%%) %1')")
+                    .arg(id, code, clinic))
             .value(0)
             .split(u'|');
     const int visits = f.value(0).toInt(), rows = f.value(1).toInt(), rowsOfTicket = f.value(2).toInt(),
               oldRows = f.value(3).toInt(), copies = f.value(4).toInt(), marks = f.value(5).toInt();
-    detail = QStringLiteral("%1 visits, %2 new queue rows (%3 with the ticket's code), %4 old ticket rows, "
-                            "%5 booking copies, %6 booking marks")
-                 .arg(visits)
-                 .arg(rows)
-                 .arg(rowsOfTicket)
-                 .arg(oldRows)
-                 .arg(copies)
-                 .arg(marks);
+    otherClinic = !clinic.isEmpty() && rows > 0 && f.value(6).toInt() == 0;
+    detail =
+        QStringLiteral("%1 visits, %2 new queue rows (%3 with the ticket's code; units %7), %4 old ticket "
+                       "rows, %5 booking copies, %6 booking marks")
+            .arg(visits)
+            .arg(rows)
+            .arg(rowsOfTicket)
+            .arg(oldRows)
+            .arg(copies)
+            .arg(marks)
+            .arg(f.value(7));
     if (role == Role::HandOver) {
         if (visits > 1 || rows > 4)
             return Fate::Twice;
@@ -460,13 +473,17 @@ int runOutage(const Options& o) {
     // The count reads on a fresh session of its own.
     db.admin().disconnect();
     int patients = 0, tries = 0, whole = 0, failed = 0, half = 0, savedToldFailed = 0, twice = 0,
-        notSavedToldSaved = 0, leftUnknown = 0, calls = 0, callsAfter = 0, savesAfter = 0, workingAgain = 0;
+        notSavedToldSaved = 0, leftUnknown = 0, wrongClinic = 0, calls = 0, callsAfter = 0, savesAfter = 0,
+        workingAgain = 0;
     QStringList examples;
-    std::printf("%-5s %-9s %10s %8s %8s  %s\n", "desk", "role", "blocked", "actions", "after",
-                "message shown");
+    // told: when the desk's first action that was not a success ended after
+    // the fault began (s after it); again: when its first success ended after
+    // the server answered again (s after that).
+    std::printf("%-5s %-9s %10s %8s %8s %8s %8s  %s\n", "desk", "role", "blocked", "told", "again", "actions",
+                "after", "message shown");
     for (int i = 0; i < o.desks; ++i) {
         const Role role = roleOf(i);
-        qint64 blocked = 0;
+        qint64 blocked = 0, toldAt = -1, againAt = -1;
         int after = 0;
         QString message = QStringLiteral("-");
         // The last word the desk had about each patient.
@@ -483,6 +500,10 @@ int runOutage(const Options& o) {
                             a.told == QStringLiteral("taken");
             if (ok && a.started >= upAt)
                 ++after;
+            if (!ok && toldAt < 0 && a.ended >= faultAt)
+                toldAt = a.ended - faultAt;
+            if (ok && againAt < 0 && a.ended >= upAt)
+                againAt = a.ended - upAt;
             if (role == Role::Calling) {
                 calls += a.told == QStringLiteral("called") ? 1 : 0;
                 continue;
@@ -497,14 +518,32 @@ int runOutage(const Options& o) {
         else
             savesAfter += after;
         workingAgain += after > 0 ? 1 : 0;
-        std::printf("%-5d %-9s %8.1f s %8zu %8d  %s\n", i, roleName(role), blocked / 1000.0,
-                    attempts[i].size(), after, qPrintable(message));
+        // "-": never told of a failure, or never working again.
+        const auto seconds = [](qint64 ms, int decimals) {
+            return ms < 0 ? QStringLiteral("-")
+                          : QString::number(ms / 1000.0, 'f', decimals) + QStringLiteral(" s");
+        };
+        std::printf("%-5d %-9s %8.1f s %8s %8s %8zu %8d  %s\n", i, roleName(role), blocked / 1000.0,
+                    qPrintable(seconds(toldAt, 1)), qPrintable(seconds(againAt, 2)), attempts[i].size(),
+                    after, qPrintable(message));
+        if (qEnvironmentVariableIsSet("FAULT_OUTAGE_RAW"))
+            for (const Attempt& a : attempts[i])
+                std::fprintf(stderr, "raw %d %s %d %+lld %+lld %s %s\n", i, qPrintable(a.what), a.tryNo,
+                             a.started - faultAt, a.ended - faultAt, qPrintable(a.told),
+                             qPrintable(a.message));
         for (const QString& id : order) {
             ++patients;
             const int n = id.mid(id.indexOf(u'N') + 1).toInt();
             QString detail;
+            bool otherClinic = false;
             const Fate fate =
-                fateOf(db, role, id, role == Role::HandOver ? ticketCode(i, n) : QString(), detail);
+                fateOf(db, role, id, role == Role::HandOver ? ticketCode(i, n) : QString(),
+                       role == Role::Inbox ? kClinics[n % kClinics.size()] : QString(), otherClinic, detail);
+            if (otherClinic) {
+                ++wrongClinic;
+                examples << QStringLiteral("another clinic than booked (%1): %2 (%3)")
+                                .arg(kClinics[n % kClinics.size()], id, detail);
+            }
             const QString& word = lastTold[id];
             const bool toldSaved = word == QStringLiteral("saved");
             leftUnknown += word == QStringLiteral("unknown") ? 1 : 0;
@@ -549,10 +588,11 @@ int runOutage(const Options& o) {
     std::printf("registered twice                      %d\n", twice);
     std::printf("not saved but reported saved          %d\n", notSavedToldSaved);
     std::printf("left unknown at the end               %d\n", leftUnknown);
+    std::printf("written for another clinic than booked %d\n", wrongClinic);
     std::printf("calls made                            %d\n", calls);
     std::printf("after the server answered again       %d saves, %d calls\n", savesAfter, callsAfter);
     std::printf("desks working after it                %d of %d\n", workingAgain, o.desks);
-    for (qsizetype k = 0; k < examples.size() && k < 8; ++k)
+    for (qsizetype k = 0; k < examples.size() && k < 16; ++k)
         std::printf("    %s\n", qPrintable(examples[k]));
     return 0;
 }
