@@ -304,6 +304,11 @@ public:
     bool checkInBookingToRetry = false;
     // Another machine held the running cycle's booking.
     bool checkInBookingElsewhere = false;
+    // Whether a call may run at READ COMMITTED on the connection's current
+    // session (read once a session from the server's binary log format).
+    bool callsReadCommitted();
+    int isolationReadForSession = -1;
+    bool readCommittedAllowed = false;
     std::shared_ptr<CheckInState> m_checkIn;
     // Sets up the machine screen's layout and the check-in timers' handlers.
     void buildMachineScreen();

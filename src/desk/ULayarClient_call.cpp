@@ -89,13 +89,7 @@ private:
 // holds its rows, on the rows another kind of counter holds.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
     PendingFields fields(s);
-    // A server that writes its binary log as statements refuses writes at
-    // this level; there the call keeps the session's own level.
-    const platform::ResultSet log = s.app().connection().execute(
-        QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
-    if (log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
-        log.firstValue(QStringLiteral("format")).compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) !=
-            0)
+    if (s.callsReadCommitted())
         s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     platform::Transaction tx(s.app().connection());
     steps();
@@ -137,6 +131,15 @@ ServedElsewhere lockTicket(TFLayarClient& s, const CallStatements& st, core::Cal
     return found;
 }
 
+// The ticket's clinic code and clinic (Label5, Label7), which the mark after
+// a call or skip writes to.
+void readClinicCode(TFLayarClient& s, const QString& statement) {
+    s.ZQuery3->setSql(statement);
+    s.ZQuery3->open();
+    s.Label5->setText(s.ZQuery3->field(QStringLiteral("kode_poli")));
+    s.Label7->setText(s.ZQuery3->field(QStringLiteral("poli")));
+}
+
 void clinicCall(TFLayarClient& s, const CallStatements& st, bool start) {
     const bool traced = start && s.app().traits().tracesClinicCallAtStart;
     const auto traceAndRun = [&](const QString& file, const QString& statement) {
@@ -152,10 +155,7 @@ void clinicCall(TFLayarClient& s, const CallStatements& st, bool start) {
     const QString code = st.qClinicCode();
     if (traced)
         platform::writeTraceFile(QStringLiteral("q8.txt"), code);
-    s.ZQuery3->setSql(code);
-    s.ZQuery3->open();
-    s.Label5->setText(s.ZQuery3->field(QStringLiteral("kode_poli")));
-    s.Label7->setText(s.ZQuery3->field(QStringLiteral("poli")));
+    readClinicCode(s, code);
 
     run(s.ZQuery4, st.dLog());
     run(s.ZQuery4, st.uDisplay(BoardText::PointAndName));
@@ -282,6 +282,21 @@ void TFLayarClient::BitUlangClick() {
     Button7Click();
 }
 
+// A server that writes its binary log as statements refuses writes at READ
+// COMMITTED; there a call keeps the session's own level.
+bool TFLayarClient::callsReadCommitted() {
+    platform::Connection& c = app().connection();
+    if (!c.connected() || isolationReadForSession != c.session()) {
+        const platform::ResultSet log =
+            c.execute(QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
+        readCommittedAllowed = log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
+                               log.firstValue(QStringLiteral("format"))
+                                       .compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) != 0;
+        isolationReadForSession = c.session();
+    }
+    return readCommittedAllowed;
+}
+
 // A menu command calls even while the call button is disabled.
 void TFLayarClient::Ulang1Click() {
     BitUlangClick();
@@ -368,10 +383,7 @@ void TFLayarClient::lewat1Click() {
                      .served;
         if (served)
             return;
-        ZQuery3->setSql(st.qClinicCode());
-        ZQuery3->open();
-        Label5->setText(ZQuery3->field(QStringLiteral("kode_poli")));
-        Label7->setText(ZQuery3->field(QStringLiteral("poli")));
+        readClinicCode(*this, st.qClinicCode());
         run(ZQuery4, st.uSkipClinic(start));
         run(ZQuery4, st.uSkipPharmacyRow());
         run(ZQuery4, st.uCashierRow());
