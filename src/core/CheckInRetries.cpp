@@ -2,23 +2,29 @@
 
 namespace core {
 
-void CheckInRetries::record(const QString& booking, Outcome outcome, const QDateTime& now) {
+bool CheckInRetries::record(const QString& booking, Outcome outcome, const QDateTime& now) {
     if (booking.isEmpty())
-        return;
+        return false;
     if (outcome == Outcome::ServerUnreachable) {
         // The try does not count: the booking never reached its end.
         if (auto found = m_entries.find(booking); found != m_entries.end())
             found->notBefore = QDateTime();
-        return;
+        return false;
     }
     Entry& entry = m_entries[booking];
-    if (outcome == Outcome::Settled) {
+    switch (outcome) {
+    case Outcome::Settled:
         entry.settled = true;
-        return;
-    }
-    if (outcome == Outcome::TakenElsewhere) {
+        return false;
+    case Outcome::TakenElsewhere:
         entry.notBefore = now.addSecs(kFirstPauseSeconds);
-        return;
+        return false;
+    case Outcome::UnknownCard:
+        entry.cardUnknown = true;
+        entry.notBefore = now.addSecs(kUnknownCardPauseSeconds);
+        return false;
+    default:
+        break;
     }
     if (entry.day != now.date()) {
         entry.day = now.date();
@@ -28,6 +34,12 @@ void CheckInRetries::record(const QString& booking, Outcome outcome, const QDate
     entry.notBefore = entry.tries >= kTriesPerDay
                           ? QDateTime(now.date().addDays(1), QTime(0, 0))
                           : now.addSecs(qint64(kFirstPauseSeconds) << (entry.tries - 1));
+    return entry.tries == kTriesPerDay;
+}
+
+bool CheckInRetries::cardWasUnknown(const QString& booking) const {
+    const auto found = m_entries.constFind(booking);
+    return found != m_entries.cend() && found->cardUnknown;
 }
 
 QStringList CheckInRetries::resting(const QDateTime& now) const {

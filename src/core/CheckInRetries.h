@@ -17,22 +17,30 @@ namespace core {
 // server is free again at once: it is tried as soon as the server answers.
 // One another machine was registering rests for the first pause without
 // counting a try: the other machine's end decides whether it is still pending.
+// One whose card no patient held rests for a few minutes, without counting a
+// try, so that a card the desk enters meanwhile is checked in the same day.
 class CheckInRetries {
 public:
-    enum class Outcome { Settled, Failed, ServerUnreachable, TakenElsewhere };
+    enum class Outcome { Settled, Failed, ServerUnreachable, TakenElsewhere, UnknownCard };
 
     static constexpr int kTriesPerDay = 6;
     static constexpr int kFirstPauseSeconds = 30;
+    static constexpr int kUnknownCardPauseSeconds = 10 * 60;
 
-    void record(const QString& booking, Outcome outcome, const QDateTime& now);
+    // True when this failure used the booking's last try of the day: it is
+    // given up until the next day.
+    bool record(const QString& booking, Outcome outcome, const QDateTime& now);
     // The bookings not to be taken at this time, sorted.
     QStringList resting(const QDateTime& now) const;
     // No booking has been taken yet.
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // The booking was found with a card no patient holds in this run before.
+    bool cardWasUnknown(const QString& booking) const;
 
 private:
     struct Entry {
         bool settled = false;
+        bool cardUnknown = false;
         QDate day; // the day its tries are counted for
         int tries = 0;
         QDateTime notBefore;

@@ -58,6 +58,7 @@ EditionTraits registrationBase() {
     t.hasClockAndDailyRestart = false;
     t.machineStatusScreen = false;
     t.startupGuardsDateAndPolls = false;
+    t.waitsForServerAtStart = false;
     t.unitNameReconnects = false;
     t.connectFailureNamesCause = false;
     t.showsVisitDayFlag = false;
@@ -250,6 +251,7 @@ std::vector<EditionTraits> buildTable() {
     // A status screen for the unattended check-in over the plain client's lists.
     machine.machineStatusScreen = true;
     machine.startupGuardsDateAndPolls = true;
+    machine.waitsForServerAtStart = true;
     machine.unitNameReconnects = true;
     machine.connectFailureNamesCause = true;
     machine.checkInLogsQueuedToday = true;

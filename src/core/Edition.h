@@ -107,6 +107,9 @@ struct EditionTraits {
     bool machineStatusScreen;
     // Working date guarded ("Error3: "), tomorrow read, booking poll switched on at the end.
     bool startupGuardsDateAndPolls;
+    // Start-up: a database server that cannot be reached is waited for (tried
+    // again every few seconds, said on a screen of its own), not a box that ends the program.
+    bool waitsForServerAtStart;
     bool unitNameReconnects;       // failing unit name: "Error3: " and the connection reopened
     bool connectFailureNamesCause; // settings connect: access denied / cannot connect / other, one message
     bool showsVisitDayFlag;        // the check-in's visit-day flag Label16 is shown in the top panel

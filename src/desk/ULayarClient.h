@@ -276,6 +276,11 @@ public:
     // the leftovers of earlier cycles or runs (ULayarClient_checkin.cpp).
     struct CheckInState;
     CheckInState& checkInState();
+    // The cycle's claim on its booking, given back on every way out.
+    class ClaimScope;
+    bool bookingStillPendingUnder(const ClaimScope& claim);
+    // Logs a booking given up for the day after its tries.
+    void logGivenUpBooking();
     // The visit form has told whether the visit is written; a registration
     // without its visit is taken back there, before any box is shown.
     void visitAnswered(bool written);
@@ -304,6 +309,8 @@ public:
     bool checkInBookingToRetry = false;
     // Another machine held the running cycle's booking.
     bool checkInBookingElsewhere = false;
+    // No patient held the running cycle's card.
+    bool checkInBookingCardUnknown = false;
     // Whether a call may run at READ COMMITTED on the connection's current
     // session (read once a session from the server's binary log format).
     bool callsReadCommitted();

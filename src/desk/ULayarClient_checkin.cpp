@@ -138,8 +138,11 @@ struct TFLayarClient::CheckInState {
     // are not tried again in this run even when their log row was refused.
     QHash<QString, int> leftoverTries;
     QSet<QString> givenUp;
-    // The running cycle's claim on its booking (see kBookingClaim).
+    // The running cycle's claim on its booking (see kBookingClaim), held
+    // through a ClaimScope.
     std::optional<platform::NamedLock> claim;
+    // The booking the running cycle took: its id, card and visit day.
+    QString takenId, takenCard, takenDay;
 };
 
 TFLayarClient::CheckInState& TFLayarClient::checkInState() {
@@ -270,6 +273,7 @@ void TFLayarClient::runCycle() {
     const int unreachableBefore = app().connection().unreachableCount();
     checkInBookingToRetry = false;
     checkInBookingElsewhere = false;
+    checkInBookingCardUnknown = false;
     retryTakeBack();
     // Each cycle looks for what another cycle or machine left half-done first,
     // so that such a booking is never counted as queued and left.
@@ -291,10 +295,26 @@ void TFLayarClient::runCycle() {
     using Outcome = core::CheckInRetries::Outcome;
     const Outcome outcome = app().connection().unreachableCount() != unreachableBefore
                                 ? Outcome::ServerUnreachable
-                            : checkInBookingElsewhere ? Outcome::TakenElsewhere
-                            : checkInBookingToRetry   ? Outcome::Failed
-                                                      : Outcome::Settled;
-    checkInTaken.record(taken, outcome, app().clock().now());
+                            : checkInBookingElsewhere   ? Outcome::TakenElsewhere
+                            : checkInBookingToRetry     ? Outcome::Failed
+                            : checkInBookingCardUnknown ? Outcome::UnknownCard
+                                                        : Outcome::Settled;
+    if (checkInTaken.record(taken, outcome, app().clock().now()))
+        logGivenUpBooking();
+}
+
+// A booking given up for the day after its tries leaves one row for the
+// desks, as a take-back that is given up does; a refused row is told once.
+void TFLayarClient::logGivenUpBooking() {
+    const CheckInState& state = checkInState();
+    platform::Connection& c = app().connection();
+    platform::runGuarded(dialogs(), [&] {
+        try {
+            c.execute(registration::mjknLeftoverLogStatement(c, state.takenCard, state.takenDay, QString()));
+        } catch (const std::exception&) {
+            dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
+        }
+    });
 }
 
 void TFLayarClient::takeOneBooking(QString& taken) {
@@ -319,6 +339,10 @@ void TFLayarClient::takeOneBooking(QString& taken) {
     taken = booking.firstValue(QStringLiteral("id"));
     takeBookingRow(booking);
     Label17 = booking.firstValue(QStringLiteral("tgl_kunjungan_setting"));
+    CheckInState& state = checkInState();
+    state.takenId = taken;
+    state.takenCard = lbl_bpjs;
+    state.takenDay = Label17;
 
     lbl_NoIndexPasien =
         !namesACard(lbl_bpjs)
@@ -337,9 +361,14 @@ void TFLayarClient::takeOneBooking(QString& taken) {
             Timer2->start();
         return;
     }
-    const QString unknown = unservedBookingStatement(QStringLiteral("reqbpjs-3"));
-    c.execute(unknown);
-    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
+    // Looked at again after a pause, for the desk may enter the card
+    // meanwhile; its log row is written the first time only.
+    checkInBookingCardUnknown = true;
+    if (!checkInTaken.cardWasUnknown(taken)) {
+        const QString unknown = unservedBookingStatement(QStringLiteral("reqbpjs-3"));
+        c.execute(unknown);
+        platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
+    }
     Timer2->start();
 }
 
@@ -354,6 +383,59 @@ QString TFLayarClient::unservedBookingStatement(const QString& reason) const {
             "a.tgl_kunjungan=\"%2\" limit 1;"),
         {lbl_bpjs, Label17, reason});
 }
+
+namespace {
+
+// Held by the machine that registers or finishes a booking, so that no other
+// machine's search for leftovers takes it for one; the server drops it with
+// the session, so a killed machine leaves nothing held.
+const QString kBookingClaim = QStringLiteral("mjkn-booking");
+
+QString bookingKey(const QString& card, const QString& day) {
+    return card + u'|' + day;
+}
+
+} // namespace
+
+// Holds the running cycle's claim on its booking for the life of the scope
+// and gives it back on every way out, an error or a lost session included:
+// a claim left counted as held would keep the connection from ever opening
+// a new session. A take-back may give it back earlier (before a box).
+class TFLayarClient::ClaimScope {
+public:
+    ClaimScope(CheckInState& state, platform::Connection& c, const QString& key) : m_state(state) {
+        m_state.claim.emplace(c, kBookingClaim, key, 0);
+    }
+    ~ClaimScope() {
+        m_state.claim.reset();
+        m_state.registration = {};
+    }
+    ClaimScope(const ClaimScope&) = delete;
+    ClaimScope& operator=(const ClaimScope&) = delete;
+
+    bool acquired() const { return m_state.claim && m_state.claim->acquired(); }
+
+private:
+    CheckInState& m_state;
+};
+
+namespace {
+
+// Tells the visit form whom to tell about the visit, for the life of the show.
+class VisitListenerScope {
+public:
+    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(bool)> listener) : m_form(form) {
+        m_form.setVisitListener(std::move(listener));
+    }
+    ~VisitListenerScope() { m_form.setVisitListener({}); }
+    VisitListenerScope(const VisitListenerScope&) = delete;
+    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
+
+private:
+    Tfrm_RegInputSimpus& m_form;
+};
+
+} // namespace
 
 namespace {
 
@@ -377,9 +459,34 @@ QString duplicateCountStatement(const platform::Connection& c, const QString& jo
 
 } // namespace
 
+// Under the booking's claim: true when this machine may count and register
+// the booking. One another machine holds rests; one it registered since this
+// cycle took it is neither counted nor logged.
+bool TFLayarClient::bookingStillPendingUnder(const ClaimScope& claim) {
+    if (!claim.acquired()) {
+        checkInBookingElsewhere = true;
+        Timer2->start();
+        return false;
+    }
+    platform::Connection& c = app().connection();
+    const QString pending =
+        c.execute(sqlText(c,
+                          QStringLiteral("SELECT count(*) as belum FROM finger_online WHERE id=\"%1\" and "
+                                         "flag=\"Belum\""),
+                          {checkInState().takenId}))
+            .firstValue(QStringLiteral("belum"));
+    if (pending != QStringLiteral("0"))
+        return true;
+    Timer2->start();
+    return false;
+}
+
 void TFLayarClient::Button15Click() {
     const core::EditionTraits& t = app().traits();
     platform::Connection& c = app().connection();
+    const ClaimScope claim(checkInState(), c, bookingKey(lbl_bpjs, lbl_date));
+    if (!bookingStillPendingUnder(claim))
+        return;
     const QString count =
         duplicateCountStatement(c, QStringLiteral("c.kodedoktermjkn=b.kddoktermjkn"), lbl_bpjs, lbl_date);
     const QString found = c.execute(count).firstValue(QStringLiteral("no_kartu"));
@@ -401,6 +508,9 @@ void TFLayarClient::Button15Click() {
 
 void TFLayarClient::Button16Click() {
     platform::Connection& c = app().connection();
+    const ClaimScope claim(checkInState(), c, bookingKey(lbl_bpjs, lbl_datebesok));
+    if (!bookingStillPendingUnder(claim))
+        return;
     const QString count = duplicateCountStatement(c, QStringLiteral("b.kddoktermjkn=c.kodedoktermjkn"),
                                                   lbl_bpjs, lbl_datebesok);
     if (app().traits().checkInTracesTomorrowFirst)
@@ -420,33 +530,6 @@ void TFLayarClient::Button16Click() {
             });
 }
 
-namespace {
-
-// Held by the machine that registers or finishes a booking, so that no other
-// machine's search for leftovers takes it for one; the server drops it with
-// the session, so a killed machine leaves nothing held.
-const QString kBookingClaim = QStringLiteral("mjkn-booking");
-
-QString bookingKey(const QString& card, const QString& day) {
-    return card + u'|' + day;
-}
-
-// Tells the visit form whom to tell about the visit, for the life of the show.
-class VisitListenerScope {
-public:
-    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(bool)> listener) : m_form(form) {
-        m_form.setVisitListener(std::move(listener));
-    }
-    ~VisitListenerScope() { m_form.setVisitListener({}); }
-    VisitListenerScope(const VisitListenerScope&) = delete;
-    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
-
-private:
-    Tfrm_RegInputSimpus& m_form;
-};
-
-} // namespace
-
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
 // early or failed leaves the booking to the poll, which takes the next one.
@@ -461,30 +544,22 @@ void TFLayarClient::registerBooking() {
         Timer2->start();
         return;
     }
+    // Runs under the claim its caller holds (Button15Click, Button16Click).
     CheckInState& state = checkInState();
     state.registration = {};
-    state.claim.emplace(app().connection(), kBookingClaim, bookingKey(lbl_bpjs, Label17), 0);
-    if (state.claim->acquired()) {
-        btn_bpjsClick();
-        if (state.registration.registered) {
-            Button13Click();
-            Button14Click();
-            // The form closed without a word on its visit (a check stopped its save).
-            if (state.registration.registered && !state.registration.visitWritten)
-                takeBackRegistration();
-            // A visit not written (taken back, or left to finish) is a passing failure.
-            checkInBookingToRetry = checkInBookingToRetry || !state.registration.visitWritten;
-        } else {
-            checkInBookingToRetry = true;
-            Timer2->start();
-        }
+    btn_bpjsClick();
+    if (state.registration.registered) {
+        Button13Click();
+        Button14Click();
+        // The form closed without a word on its visit (a check stopped its save).
+        if (state.registration.registered && !state.registration.visitWritten)
+            takeBackRegistration();
+        // A visit not written (taken back, or left to finish) is a passing failure.
+        checkInBookingToRetry = checkInBookingToRetry || !state.registration.visitWritten;
     } else {
-        // Another machine is registering it: looked at again after a pause.
-        checkInBookingElsewhere = true;
+        checkInBookingToRetry = true;
         Timer2->start();
     }
-    state.registration = {};
-    state.claim.reset();
 }
 
 void TFLayarClient::visitAnswered(bool written) {

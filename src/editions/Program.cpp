@@ -1,9 +1,10 @@
 #include "editions/Program.h"
 #include "core/App.h"
+#include "editions/ProgramStart.h"
 #include "editions/machine/SingleInstance.h"
-#include "platform/db/DatabaseError.h"
 
 #include <QApplication>
+#include <memory>
 #include <optional>
 
 namespace editions {
@@ -32,22 +33,18 @@ int runProgram(core::Deliverable deliverable, int argc, char** argv) {
             guard->release();
             return platform::startOwnExecutable();
         };
-    core::App app(std::move(options));
-    try {
-        app.createForms();
-    } catch (const platform::AppError& e) {
-        dialogs.message(app.startupFailureMessage(e.text()), platform::MsgKind::Error, platform::Ok);
-        return 1;
-    } catch (const std::exception& e) {
-        dialogs.message(app.startupFailureMessage(QString::fromUtf8(e.what())), platform::MsgKind::Error,
-                        platform::Ok);
-        return 1;
-    }
-    if (app.terminated())
-        return 0;
-    app.showMainWindow();
-    if (app.terminated())
-        return 0;
+    // A start that waits for its server makes a new App for each try.
+    std::unique_ptr<core::App> app;
+    ProgramStart start(
+        dialogs,
+        [&app, &options]() -> core::App& {
+            app.reset();
+            app = std::make_unique<core::App>(options);
+            return *app;
+        },
+        [](int code) { QCoreApplication::exit(code); });
+    if (start.begin() == ProgramStart::Outcome::Ended)
+        return start.exitCode();
     return application.exec();
 }
 

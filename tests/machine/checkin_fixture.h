@@ -166,6 +166,19 @@ protected:
         other.join();
     }
 
+    // The registration chain's fields of a second machine for the booking of kTodayCard.
+    registration::MjknInboxFields otherMachinesBooking() {
+        registration::MjknInboxFields fields =
+            registration_tests::mjknBooking(QStringLiteral("001"), QDate::fromString(day(0), Qt::ISODate));
+        fields.edt_noindexinbox = QStringLiteral("1502");
+        fields.edt_namapasieninbox = QStringLiteral("BUDI");
+        fields.edt_nobpjsinbox = kTodayCard;
+        fields.tgl_lahirinbox = QDateTime(QDate(1985, 3, 4), QTime(0, 0));
+        fields.tgl_smsinbox = QDate::fromString(day(-2), Qt::ISODate);
+        fields.lbl_poli = QStringLiteral("UMUM");
+        return fields;
+    }
+
     // Every insert of a visit of the card is refused.
     void refuseVisitsOf(const QString& card) {
         registration_tests::refuseStep(db, QStringLiteral("INSERT"), QStringLiteral("visits"),
@@ -185,6 +198,19 @@ protected:
                 errors << text;
         return errors;
     }
+};
+
+// The kiosk's database on a server of the test's own, which is killed and
+// started again while the kiosk runs.
+struct OwnServer {
+    testing_support::RestartableServer server;
+    testing_support::ServerAddress address = server.address();
+    std::optional<testing_support::DatabasesOn> databasesHere{std::in_place, address};
+};
+
+class KioskAcrossRestart : protected OwnServer, public CheckInCycles {
+protected:
+    KioskAcrossRestart() { databasesHere.reset(); }
 };
 
 // served visits copies logs queue-rows

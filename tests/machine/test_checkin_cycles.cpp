@@ -205,14 +205,7 @@ TEST_F(CheckInCycles, TwoMachinesThatTookTheSameBookingRegisterItOnce) {
         const QString kioskSession = sessionOf(app->connection());
         const QString otherSession = sessionOf(*otherMachine);
 
-        registration::MjknInboxFields fields =
-            registration_tests::mjknBooking(QStringLiteral("001"), QDate::fromString(day(0), Qt::ISODate));
-        fields.edt_noindexinbox = QStringLiteral("1502");
-        fields.edt_namapasieninbox = QStringLiteral("BUDI");
-        fields.edt_nobpjsinbox = kTodayCard;
-        fields.tgl_lahirinbox = QDateTime(QDate(1985, 3, 4), QTime(0, 0));
-        fields.tgl_smsinbox = QDate::fromString(day(-2), Qt::ISODate);
-        fields.lbl_poli = QStringLiteral("UMUM");
+        registration::MjknInboxFields fields = otherMachinesBooking();
         bool otherRegistered = false;
         QString otherFailure;
         auto otherChain = [&] {
@@ -442,7 +435,8 @@ TEST_F(CheckInCycles, AFailureThatLastsIsTriedABoundedNumberOfTimesADay) {
         now = now.addSecs(60 * 60);
     }
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
-    EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
+    // Given up for the day: its one row for the desks.
+    EXPECT_EQ(writtenFor(kStuckCard), QStringLiteral("0 0 0 1 0"));
     EXPECT_EQ(dialogs.texts().filter(QStringLiteral("step refused")).size(), 6)
         << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
@@ -490,19 +484,6 @@ TEST_F(CheckInCycles, ABookingWithoutACardOrABirthDateIsLoggedOnceAndTheOthersGo
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
     }
 }
-
-// The kiosk's database on a server of the test's own, which is killed and
-// started again while the kiosk runs.
-struct OwnServer {
-    testing_support::RestartableServer server;
-    testing_support::ServerAddress address = server.address();
-    std::optional<testing_support::DatabasesOn> databasesHere{std::in_place, address};
-};
-
-class KioskAcrossRestart : protected OwnServer, public CheckInCycles {
-protected:
-    KioskAcrossRestart() { databasesHere.reset(); }
-};
 
 TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) {
     booking(kTodayCard, 0);

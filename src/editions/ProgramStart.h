@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/App.h"
+
+#include <QLabel>
+#include <QTime>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace editions {
+
+// How often an edition that waits for its database server tries to start again.
+constexpr int kServerRetryMs = 5000;
+
+// The start of the program: the App's forms created and its main window
+// shown. A start that cannot reach the database server ends with the reason
+// in a box (a clerk starts the program again), except in an edition that
+// waits for its server: there a window of its own says so, the start is
+// tried again every few seconds and the daily restart times are kept, with
+// nobody at the machine.
+class ProgramStart {
+public:
+    enum class Outcome { Started, Waiting, Ended };
+    // makeApp replaces the App by a new one without its forms and returns it;
+    // exit ends the message loop of a start that ends while it waits.
+    ProgramStart(platform::Dialogs& dialogs, std::function<core::App&()> makeApp,
+                 std::function<void(int)> exit);
+
+    Outcome begin();
+    // The program's exit code once the start has ended.
+    int exitCode() const { return m_exitCode; }
+    // The window shown while the server is waited for; null before.
+    QLabel* waitScreen() const { return m_screen.get(); }
+
+private:
+    // True when the start is over, started or ended.
+    bool tryStart();
+    void wait(core::App& app, const QString& reason);
+    void checkRestartTime();
+
+    platform::Dialogs& m_dialogs;
+    std::function<core::App&()> m_makeApp;
+    std::function<void(int)> m_exit;
+    core::App* m_app = nullptr;
+    int m_exitCode = 0;
+    std::unique_ptr<QLabel> m_screen;
+    QTimer m_retry;
+    QTimer m_restartCheck;
+    QTime m_lastCheck;
+};
+
+} // namespace editions
