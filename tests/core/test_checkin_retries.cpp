@@ -26,13 +26,13 @@ TEST(CheckInRetries, AFailedBookingRestsForAPauseThatDoublesWithEachTry) {
     QDateTime now = kMorning;
     for (const int pause : {30, 60, 120, 240, 480}) {
         SCOPED_TRACE(pause);
-        retries.record(kBooking, Outcome::Failed, now);
+        EXPECT_FALSE(retries.record(kBooking, Outcome::Failed, now));
         EXPECT_TRUE(resting(retries, now.addSecs(pause - 1)));
         EXPECT_FALSE(resting(retries, now.addSecs(pause)));
         now = now.addSecs(pause);
     }
-    // The last try of the day: it rests until the next day.
-    retries.record(kBooking, Outcome::Failed, now);
+    // The last try of the day: it is given up and rests until the next day.
+    EXPECT_TRUE(retries.record(kBooking, Outcome::Failed, now));
     EXPECT_TRUE(resting(retries, QDateTime(kMorning.date(), QTime(23, 59, 59))));
     EXPECT_FALSE(resting(retries, QDateTime(kMorning.date().addDays(1), QTime(0, 0))));
     // A new day counts its tries afresh.
@@ -67,6 +67,24 @@ TEST(CheckInRetries, ABookingAnotherMachineHeldRestsWithoutUsingATry) {
         now = now.addSecs(CheckInRetries::kFirstPauseSeconds);
         EXPECT_FALSE(resting(retries, now));
     }
+    retries.record(kBooking, Outcome::Failed, now);
+    EXPECT_FALSE(resting(retries, now.addSecs(CheckInRetries::kFirstPauseSeconds)));
+}
+
+// A card no patient held: looked at again after a pause of minutes, as often
+// as it comes back unknown, without using a try; it is remembered as logged.
+TEST(CheckInRetries, ABookingOfAnUnknownCardRestsForMinutesWithoutUsingATry) {
+    CheckInRetries retries;
+    EXPECT_FALSE(retries.cardWasUnknown(kBooking));
+    QDateTime now = kMorning;
+    for (int i = 0; i < 2 * CheckInRetries::kTriesPerDay; ++i) {
+        EXPECT_FALSE(retries.record(kBooking, Outcome::UnknownCard, now));
+        EXPECT_TRUE(retries.cardWasUnknown(kBooking));
+        EXPECT_TRUE(resting(retries, now.addSecs(CheckInRetries::kUnknownCardPauseSeconds - 1)));
+        now = now.addSecs(CheckInRetries::kUnknownCardPauseSeconds);
+        EXPECT_FALSE(resting(retries, now));
+    }
+    EXPECT_GE(CheckInRetries::kUnknownCardPauseSeconds, 60);
     retries.record(kBooking, Outcome::Failed, now);
     EXPECT_FALSE(resting(retries, now.addSecs(CheckInRetries::kFirstPauseSeconds)));
 }
