@@ -421,24 +421,6 @@ private:
 
 namespace {
 
-// Tells the visit form whom to tell about the visit, for the life of the show.
-class VisitListenerScope {
-public:
-    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(bool)> listener) : m_form(form) {
-        m_form.setVisitListener(std::move(listener));
-    }
-    ~VisitListenerScope() { m_form.setVisitListener({}); }
-    VisitListenerScope(const VisitListenerScope&) = delete;
-    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
-
-private:
-    Tfrm_RegInputSimpus& m_form;
-};
-
-} // namespace
-
-namespace {
-
 // Queue entries of a card on a day at clinics whose mapping carries a doctor
 // code of some booking of that day; entries marked absent do not count. A
 // doctor's bookings of every other day would only multiply the count and the
@@ -529,6 +511,24 @@ void TFLayarClient::Button16Click() {
                 registerBooking();
             });
 }
+
+namespace {
+
+// Tells the visit form whom to tell about the visit, for the life of the show.
+class VisitListenerScope {
+public:
+    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(bool)> listener) : m_form(form) {
+        m_form.setVisitListener(std::move(listener));
+    }
+    ~VisitListenerScope() { m_form.setVisitListener({}); }
+    VisitListenerScope(const VisitListenerScope&) = delete;
+    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
+
+private:
+    Tfrm_RegInputSimpus& m_form;
+};
+
+} // namespace
 
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
