@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a throwaway MariaDB, runs every test
 # with Qt's offscreen platform, stops the server and fails when a test fails.
+# The server listens on DESK_TEST_DB_PORT, or on a free port when that is unset.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh"
 cd "$ROOT/build"
-"$ROOT/scripts/with-test-db.sh" "${DESK_TEST_DB_PORT:-3417}" ctest --output-on-failure -j"$(nproc)" "$@"
+"$ROOT/scripts/with-test-db.sh" "${DESK_TEST_DB_PORT:-auto}" ctest --output-on-failure -j"$(nproc)" "$@"

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using platform::IniFile;
 
@@ -70,6 +72,75 @@ TEST_F(IniFileTest, FailedWriteLeavesTheGoodFileInPlace) {
     EXPECT_FALSE(ini.writeString(QStringLiteral("db"), QStringLiteral("host"), QStringLiteral("x")));
     EXPECT_EQ(IniFile(path()).readString(QStringLiteral("db"), QStringLiteral("host"), QString()),
               QStringLiteral("good"));
+}
+
+// Whether writing the key rewrote the file: the file is held open, so its
+// inode stays taken and a file renamed over it has another one.
+bool rewrites(const QString& path, const std::function<void()>& write) {
+    QFile held(path);
+    held.open(QIODevice::ReadOnly);
+    struct stat before {};
+    ::fstat(held.handle(), &before);
+    write();
+    struct stat after {};
+    ::stat(QFile::encodeName(path).constData(), &after);
+    return after.st_ino != before.st_ino || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
+
+TEST_F(IniFileTest, AWriteRewritesTheFileOnlyWhenItChangesItsContent) {
+    const QByteArray saved = "[Poli]\r\nNama=Kasir\r\nid=98\r\n\r\n[db]\r\nhost=server\r\n";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char *section, *key, *value;
+        bool rewritten;
+        QByteArray after; // the file afterwards, as a write has always left it
+    };
+    const Case cases[] = {
+        {"same value", saved, "Poli", "Nama", "Kasir", false, saved},
+        {"names in other case", saved, "POLI", "nama", "Kasir", false, saved},
+        {"value in other case", saved, "Poli", "Nama", "KASIR", true,
+         "[Poli]\r\nNama=KASIR\r\nid=98\r\n\r\n[db]\r\nhost=server\r\n"},
+        {"other value", saved, "db", "host", "other", true,
+         "[Poli]\r\nNama=Kasir\r\nid=98\r\n\r\n[db]\r\nhost=other\r\n"},
+        {"new key", saved, "Poli", "antrian", "98", true,
+         "[Poli]\r\nNama=Kasir\r\nid=98\r\nantrian=98\r\n\r\n[db]\r\nhost=server\r\n"},
+        {"new empty key", saved, "TV", "display", "", true, saved + "\r\n[TV]\r\ndisplay=\r\n"},
+        // Read as the same value, but written in another form than a write leaves.
+        {"spaces around the value", "[Poli]\r\nNama = Kasir \r\n", "Poli", "Nama", "Kasir", true,
+         "[Poli]\r\nNama =Kasir\r\n"},
+        {"line feeds only", "[Poli]\nNama=Kasir\n", "Poli", "Nama", "Kasir", true,
+         "[Poli]\r\nNama=Kasir\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(c.file);
+        QFile(path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        IniFile ini(path());
+        bool ok = false;
+        EXPECT_EQ(rewrites(path(),
+                           [&] {
+                               ok = ini.writeString(QString::fromLatin1(c.section),
+                                                    QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+                           }),
+                  c.rewritten);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(contents().toUtf8(), c.after);
+    }
+}
+
+TEST_F(IniFileTest, AWriteThatChangesNothingStillLeavesTheFileToItsOwnerOnly) {
+    writeRaw("[db]\r\nPassword=secret\r\n");
+    QFile(path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ReadOther);
+    IniFile ini(path());
+    EXPECT_FALSE(rewrites(path(), [&] {
+        EXPECT_TRUE(
+            ini.writeString(QStringLiteral("db"), QStringLiteral("Password"), QStringLiteral("secret")));
+    }));
+    const QFileDevice::Permissions p = QFileInfo(path()).permissions();
+    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 }
 
 } // namespace

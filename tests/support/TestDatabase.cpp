@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -164,46 +165,68 @@ namespace {
 
 const QString kServerScript = QStringLiteral(DESK_SOURCE_DIR "/scripts/mariadb.sh");
 
-// Claims the first spare port nobody else holds; the lock goes with the process.
+// Claims a port by its lock file, which the test script's servers use too; the
+// lock goes with the process.
+bool claimPort(int port, int& lockFd) {
+    const QByteArray path = "/tmp/desk-spare-port-" + QByteArray::number(port) + ".lock";
+    const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd = fd;
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+// Claims the first spare port nobody else holds.
 int claimSparePort(const QStringList& ports, int& lockFd) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 300000) {
-        for (const QString& text : ports) {
-            const QByteArray path = QByteArrayLiteral("/tmp/desk-spare-port-") + text.toLatin1() + ".lock";
-            const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-            if (fd < 0)
-                continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                lockFd = fd;
+        for (const QString& text : ports)
+            if (claimPort(text.toInt(), lockFd))
                 return text.toInt();
-            }
-            ::close(fd);
-        }
         QThread::msleep(200);
     }
     throw std::runtime_error("no spare test port of DESK_TEST_SPARE_PORTS came free");
 }
 
-// A port free now, claimed like a spare one so that no other test process
-// starts a server on it while this one's server is down between a stop and a
-// start.
+// The range the kernel hands to outgoing links.
+std::pair<int, int> outgoingPortRange() {
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    const QStringList range = file.open(QIODevice::ReadOnly)
+                                  ? QString::fromLatin1(file.readAll()).split(u'\t', Qt::SkipEmptyParts)
+                                  : QStringList();
+    if (range.size() == 2)
+        return {range[0].trimmed().toInt(), range[1].trimmed().toInt()};
+    return {32768, 60999};
+}
+
+bool portIsFree(int port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+// A port free now and outside the outgoing range (a client socket could take
+// such a port while the server is down between a stop and a start), claimed
+// like a spare one so that no other test process starts a server on it.
 int freePort(int& lockFd) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            break;
-        const QString port = QString::number(probe.serverPort());
-        probe.close();
-        const QByteArray path = QByteArrayLiteral("/tmp/desk-spare-port-") + port.toLatin1() + ".lock";
-        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0)
+    const auto [low, high] = outgoingPortRange();
+    const int first = 10000;
+    const int span = 65536 - first;
+    const int offset = int(QRandomGenerator::global()->bounded(span));
+    for (int i = 0; i < span; ++i) {
+        const int port = first + (offset + i) % span;
+        if (port >= low && port <= high)
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lockFd = fd;
-            return port.toInt();
-        }
-        ::close(fd);
+        if (!portIsFree(port) || !claimPort(port, lockFd))
+            continue;
+        if (portIsFree(port)) // still, now that it is ours
+            return port;
+        ::close(lockFd);
+        lockFd = -1;
     }
     throw std::runtime_error("no free local port for a test server");
 }

@@ -21,8 +21,9 @@ struct ServerAddress {
 // A MariaDB server of the test's own, which the test stops and starts again
 // while a desk is working; it holds the template database like the shared
 // test server. Its port is the first free one of DESK_TEST_SPARE_PORTS
-// ("3442 3443", claimed with a lock file while the server lives), or one the
-// system hands out when that variable is not set.
+// ("3442 3443", claimed with a lock file while the server lives), or a free
+// one outside the kernel's range for outgoing links, claimed alike, when that
+// variable is not set.
 class RestartableServer {
 public:
     RestartableServer();

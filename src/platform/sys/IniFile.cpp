@@ -8,11 +8,15 @@ namespace platform {
 
 namespace {
 
-QStringList readLines(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
+    return file.readAll();
+}
+
+QStringList linesOf(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
@@ -43,7 +47,7 @@ bool keyMatches(const QString& line, const QString& key, QString* value) {
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
     bool inSection = false;
-    for (const QString& line : readLines(m_path)) {
+    for (const QString& line : linesOf(readBytes(m_path))) {
         const QString s = sectionOf(line);
         if (!s.isNull()) {
             inSection = s.compare(section, Qt::CaseInsensitive) == 0;
@@ -57,7 +61,8 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) const {
-    QStringList lines = readLines(m_path);
+    const QByteArray before = readBytes(m_path);
+    QStringList lines = linesOf(before);
     const QString entry = key + u'=' + value;
     qsizetype sectionStart = -1;
     qsizetype sectionEnd = -1;
@@ -95,11 +100,21 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         }
     }
 
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    // A write that would leave the same bytes leaves the file alone: timers
+    // write the same keys over and over, and each rewrite wears the disk.
+    if (data == before) {
+        QFile file(m_path);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        return !(file.permissions() & others) || file.setPermissions(ownerOnly);
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    file.setPermissions(ownerOnly);
     if (file.write(data) != data.size())
         return false;
     return file.commit();

@@ -6,8 +6,9 @@ namespace platform {
 
 // An INI file read and written key by key. Section and key names match
 // without regard to case; a section keeps the case of its first write.
-// Every access reads the file afresh and every write replaces the file
-// atomically (temporary file, then rename) with owner-only permissions.
+// Every access reads the file afresh and every write that changes the file
+// replaces it atomically (temporary file, then rename) with owner-only
+// permissions; a write that would leave the same content leaves it alone.
 class IniFile {
 public:
     explicit IniFile(QString path) : m_path(std::move(path)) {}

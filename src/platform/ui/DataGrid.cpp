@@ -123,6 +123,22 @@ void DataGrid::setDataset(Query* query, std::vector<GridColumn> columns) {
     m_model->setColumns(std::move(columns));
     for (int i = 0; i < int(m_model->columns().size()); ++i)
         setColumnWidth(i, m_model->columns()[size_t(i)].width);
+    fitHeaders();
+}
+
+void DataGrid::fitHeaders() {
+    // The header draws its titles bold, centred and clipped: a column narrower
+    // than its title would show the title cut at both ends.
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
+            header->resizeSection(i, header->sectionSizeHint(i));
+}
+
+void DataGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitHeaders();
 }
 
 void DataGrid::setEditable(bool editable) {

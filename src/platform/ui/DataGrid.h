@@ -80,9 +80,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    // Widens every column that is narrower than its title.
+    void fitHeaders();
+
     DatasetModel* m_model = nullptr;
 };
 
