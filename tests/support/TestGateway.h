@@ -7,9 +7,19 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace testing_support {
+
+// How a gateway fails a query after it has run the statement on its database.
+enum class GatewayFault {
+    None,
+    LateAnswer,  // the right answer, after a delay
+    ServerError, // HTTP status 500
+    BrokenJson,  // status 200 with half of the reply's JSON
+    Silent,      // never answers; the connection stays open
+};
 
 // One request as the gateway received it.
 struct GatewayRequest {
@@ -53,6 +63,13 @@ public:
     void replyWithBody(const QByteArray& body); // the exact body of a 200 reply
     void replyWithRaw(const QByteArray& bytes); // the exact bytes on the socket
 
+    // Query requests from now on run their statement and then fail this way,
+    // after the first `passing` of them were answered as usual; a late answer
+    // comes delayMs after the request. Connect requests are answered as usual.
+    void failQueries(GatewayFault fault, int passing = 0, int delayMs = 0);
+    // Statements the gateway ran, in order (failed ones included).
+    QStringList statementsRun() const;
+
     // The gateway's side of the scrambling, written independently of the client.
     static QByteArray unscrambleRequest(const QByteArray& payload, int token);
     static QByteArray scrambleReply(const QByteArray& text, int token, int offset);
@@ -73,6 +90,10 @@ private:
     QString m_sessionSqlMode;
     QList<GatewayRequest> m_requests;
     QList<Scripted> m_script;
+    GatewayFault m_fault = GatewayFault::None;
+    int m_faultPassing = 0;
+    int m_faultDelayMs = 0;
+    QStringList m_statementsRun;
     std::unique_ptr<Server> m_server;
 };
 
