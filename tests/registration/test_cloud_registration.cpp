@@ -617,9 +617,9 @@ TEST_F(MirroredRegistration, AGatewayThatFailedAtStartUpIsConnectedAgainAtTheNex
         save(form);
 
         const QList<testing_support::GatewayRequest> requests = gateway.requests();
-        ASSERT_GT(requests.size(), requestsBefore);
-        EXPECT_TRUE(requests[requestsBefore].json.startsWith(R"({"connect":"true")"))
-            << requests[requestsBefore].json.toStdString();
+        EXPECT_TRUE(requests.size() > requestsBefore &&
+                    requests[requestsBefore].json.startsWith(R"({"connect":"true")"))
+            << "the save connects first";
         EXPECT_EQ(app->Form2->WSConnection1->Connected(), !c.stillRefusing);
         EXPECT_EQ(count("visits"), QStringLiteral("1"));
         if (!c.stillRefusing) {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <arpa/inet.h>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -111,6 +112,45 @@ TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
         EXPECT_EQ(silent.accepted(), before + 1) << "the gateway took the request and kept silent";
     }
     EXPECT_TRUE(connection.Connected()) << "an earlier accepted connect still counts";
+}
+
+// Several posts share one deadline: a post is cut to what is left of it, and
+// one begun after it is not sent at all.
+TEST(GatewayTimeout, APostGetsNoMoreThanWhatIsLeftOfItsDeadline) {
+    testing_support::TestGateway working(webservice::DefaultToken);
+    SilentGateway silent;
+    TWSConnection connection;
+    connection.WSURL = working.url();
+    connection.Database = working.database().name();
+    connection.Password = working.database().server().password;
+    connection.Port = working.database().server().port;
+    connection.Host = working.database().server().host;
+    ASSERT_TRUE(connection.Connect());
+    TWSQuery query;
+    query.Connection = &connection;
+    query.SetSQL({QStringLiteral("insert into units (id, unit) values (5,'Poli KIA')")});
+
+    const auto now = std::chrono::steady_clock::now();
+    {
+        platform::HttpDeadlineScope limit(connection.HTTP(), now - std::chrono::milliseconds(1));
+        const qsizetype before = working.requests().size();
+        EXPECT_THROW(query.Execute(), WebServiceError);
+        EXPECT_EQ(working.requests().size(), before) << "nothing is sent after the deadline";
+    }
+    connection.WSURL = silent.url();
+    {
+        // The time-out alone would wait the default 20 s.
+        platform::HttpDeadlineScope limit(connection.HTTP(), now + std::chrono::seconds(1));
+        try {
+            query.Execute();
+            ADD_FAILURE() << "a gateway that never answers must fail the call";
+        } catch (const WebServiceError& e) {
+            EXPECT_TRUE(e.text().startsWith(kTransportFailure)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("timed out"))) << e.text().toStdString();
+        }
+        EXPECT_EQ(silent.accepted(), 1);
+    }
+    EXPECT_FALSE(connection.HTTP().deadline) << "the scope's end lifts the deadline";
 }
 
 TEST(GatewayTimeout, SecondsComeFromTheGatewaySectionOrTheDefaults) {
