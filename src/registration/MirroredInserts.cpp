@@ -215,16 +215,18 @@ webservice::TWSQuery* MirroredInserts::queryFor(VisitStep step, bool insured) co
     return WSQuery1;
 }
 
-bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement,
-                              std::optional<QString>& error) {
+MirroredInserts::Outcome MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement,
+                                                  std::optional<QString>& error) {
     query.SQL.clear();
     query.SQL = QStringList{statement};
     try {
-        return query.Execute();
+        return query.Execute() ? Outcome::Sent : Outcome::Failed;
+    } catch (const webservice::WebServiceNotSent&) {
+        return Outcome::NotSent;
     } catch (const platform::AppError& failure) {
         error = failure.text();
     }
-    return false;
+    return Outcome::Failed;
 }
 
 std::optional<QString> MirroredInserts::reconnect(webservice::TWSConnection* gateway) {
@@ -249,26 +251,29 @@ QString MirroredInserts::send(const platform::Connection& connection, const Visi
                       std::chrono::steady_clock::now() + std::chrono::seconds(report.seconds));
     }
     const std::optional<QString> notConnected = reconnect(m_gateway);
-    const auto timeLeft = [this] {
-        return !m_gateway || std::chrono::steady_clock::now() < *m_gateway->HTTP().deadline;
-    };
 
     bool visitSent = true;
+    bool timeUp = false;
     for (const WrittenVisit::Statement& s : mirroredStatements(connection, form, labels, written)) {
+        if (timeUp) {
+            report.lateRows << tableOf(s.step);
+            continue;
+        }
         if (!visitSent) {
             report.dependentRows << tableOf(s.step);
             continue;
         }
-        if (!timeLeft()) {
+        std::optional<QString> error;
+        const Outcome outcome = sendOne(*queryFor(s.step, form.insured()), s.text, error);
+        if (s.step == VisitStep::Visit)
+            visitSent = outcome == Outcome::Sent;
+        if (outcome == Outcome::Sent)
+            continue;
+        if (outcome == Outcome::NotSent) {
+            timeUp = true;
             report.lateRows << tableOf(s.step);
             continue;
         }
-        std::optional<QString> error;
-        const bool sent = sendOne(*queryFor(s.step, form.insured()), s.text, error);
-        if (s.step == VisitStep::Visit)
-            visitSent = sent;
-        if (sent)
-            continue;
         report.failedTables << tableOf(s.step);
         if (error)
             report.failures << mirrorFailureText(

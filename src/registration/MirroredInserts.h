@@ -69,9 +69,11 @@ public:
 
 private:
     webservice::TWSQuery* queryFor(VisitStep step, bool insured) const;
-    // True when the gateway ran the statement; a failure gives false, and its
-    // text unless the gateway's error event made it a quiet refusal.
-    bool sendOne(webservice::TWSQuery& query, const QString& statement, std::optional<QString>& error);
+    enum class Outcome { Sent, Failed, NotSent };
+    // Sent when the gateway ran the statement; NotSent when the send's time
+    // had run out before it; Failed otherwise, with the error's text unless
+    // the gateway's error event made it a quiet refusal.
+    Outcome sendOne(webservice::TWSQuery& query, const QString& statement, std::optional<QString>& error);
     // Connects a gateway that is not connected (it failed at start-up or
     // since); the reason it is still not connected, or nothing.
     std::optional<QString> reconnect(webservice::TWSConnection* gateway);

@@ -139,7 +139,7 @@ TEST(GatewayTimeout, APostGetsNoMoreThanWhatIsLeftOfItsDeadline) {
     {
         platform::HttpDeadlineScope limit(connection.HTTP(), now - std::chrono::milliseconds(1));
         const qsizetype before = working.requests().size();
-        EXPECT_THROW(query.Execute(), WebServiceError);
+        EXPECT_THROW(query.Execute(), webservice::WebServiceNotSent);
         EXPECT_EQ(working.requests().size(), before) << "nothing is sent after the deadline";
     }
     connection.WSURL = silent.url();

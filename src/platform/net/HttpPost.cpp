@@ -56,7 +56,7 @@ QByteArray HttpPost::post(const QString& url, const QByteArray& body, const QByt
                               *deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0)
-            throw HttpError(QStringLiteral("Time limit reached before the post was sent"));
+            throw HttpDeadlinePassed(QStringLiteral("Time limit reached before the post was sent"));
         connectMilliseconds = std::min(connectMilliseconds, long(left));
         totalMilliseconds = std::min(totalMilliseconds, long(left));
     }

@@ -17,6 +17,12 @@ public:
     using AppError::AppError;
 };
 
+// A post that was not sent because its deadline had passed.
+class HttpDeadlinePassed : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // A synchronous HTTP client over libcurl. One client keeps its cookies in
 // memory for its whole life and sends them with every later post; every post
 // opens a fresh connection, speaks HTTP/1.0 and follows no redirect.
@@ -40,7 +46,7 @@ public:
 
     // While set, a post waits no longer than what is left until this moment
     // (for its connection and in all), so that several posts share one
-    // limit; a post begun after it fails without being sent.
+    // limit; a post begun after it is not sent (HttpDeadlinePassed).
     using Deadline = std::chrono::steady_clock::time_point;
     std::optional<Deadline> deadline;
 
