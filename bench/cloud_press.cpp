@@ -48,16 +48,9 @@ int main(int argc, char** argv) {
     core::AppSettings settings(dir.filePath(QStringLiteral("koneksi.jjk")));
     testing_support::pointAtDatabase(settings, db);
     registration_tests::rememberDeskChoices(settings);
-    const testing_support::ServerAddress& remote = gateway.database().server();
-    const QString simpus = QStringLiteral("dbsimpus");
-    settings.write(simpus, QStringLiteral("host"), remote.host);
-    settings.write(simpus, QStringLiteral("user"), remote.user);
-    settings.write(simpus, QStringLiteral("password"), remote.password);
-    settings.write(simpus, QStringLiteral("namadb"), gateway.database().name());
-    settings.write(simpus, QStringLiteral("port"), QString::number(remote.port));
-    settings.write(simpus, QStringLiteral("wsurl"), gateway.url());
+    gateway.pointSettingsAt(settings);
     if (wstimeout > 0)
-        settings.write(simpus, QStringLiteral("wstimeout"), QString::number(wstimeout));
+        settings.write(QStringLiteral("dbsimpus"), QStringLiteral("wstimeout"), QString::number(wstimeout));
 
     testing_support::ScriptedDialogs dialogs;
     core::AppOptions options;

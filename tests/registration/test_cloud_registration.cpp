@@ -319,16 +319,9 @@ protected:
     }
     // The settings form's connect with [dbsimpus] naming the gateway and its time-out.
     RegistrationForm& openThroughSettings(bool inbox, int seconds) {
-        const testing_support::ServerAddress& remote = gateway.database().server();
         core::AppSettings settings(settingsPath());
-        const QString simpus = QStringLiteral("dbsimpus");
-        settings.write(simpus, QStringLiteral("host"), remote.host);
-        settings.write(simpus, QStringLiteral("user"), remote.user);
-        settings.write(simpus, QStringLiteral("password"), remote.password);
-        settings.write(simpus, QStringLiteral("namadb"), gateway.database().name());
-        settings.write(simpus, QStringLiteral("port"), QString::number(remote.port));
-        settings.write(simpus, QStringLiteral("wsurl"), gateway.url());
-        settings.write(simpus, QStringLiteral("wstimeout"), QString::number(seconds));
+        gateway.pointSettingsAt(settings);
+        settings.write(QStringLiteral("dbsimpus"), QStringLiteral("wstimeout"), QString::number(seconds));
         RegistrationForm& form = open(Deliverable::TandroCloud, inbox);
         app->Form2->Button1Click();
         return form;

@@ -326,6 +326,17 @@ QString TestGateway::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
+void TestGateway::pointSettingsAt(const core::AppSettings& settings) {
+    const ServerAddress& remote = m_database.server();
+    const QString simpus = QStringLiteral("dbsimpus");
+    settings.write(simpus, QStringLiteral("host"), remote.host);
+    settings.write(simpus, QStringLiteral("user"), remote.user);
+    settings.write(simpus, QStringLiteral("password"), remote.password);
+    settings.write(simpus, QStringLiteral("namadb"), m_database.name());
+    settings.write(simpus, QStringLiteral("port"), QString::number(remote.port));
+    settings.write(simpus, QStringLiteral("wsurl"), url());
+}
+
 QList<GatewayRequest> TestGateway::requests() const {
     QMutexLocker lock(&m_mutex);
     return m_requests;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppSettings.h"
 #include "support/TestDatabase.h"
 
 #include <QByteArray>
@@ -51,6 +52,8 @@ public:
     QString url(const QString& path = QStringLiteral("/gateway.php")) const;
     // The database the connect request should name.
     TestDatabase& database() { return m_database; }
+    // Writes [dbsimpus] of a settings file: this gateway's address and its database.
+    void pointSettingsAt(const core::AppSettings& settings);
 
     QList<GatewayRequest> requests() const;
     void setReplyOffset(int offset);
