@@ -3,6 +3,7 @@
 #include "registration/VisitWrites.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -78,7 +79,7 @@ private:
     // since); the reason it is still not connected, or nothing.
     std::optional<QString> reconnect(webservice::TWSConnection* gateway);
 
-    webservice::TWSConnection* m_gateway = nullptr;
+    QPointer<webservice::TWSConnection> m_gateway;
 };
 
 } // namespace registration
