@@ -235,7 +235,7 @@ TEST_F(CloudRegistration, InformationSystemFormRegistersTheVisitOnly) {
             EXPECT_EQ(rows, c.rows);
             EXPECT_EQ(count("finger_unit"), QStringLiteral("0"));
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT bayar FROM histories")), QStringLiteral("1"));
-            // Cloud: no gateway was connected, so every mirrored step reports it; never a "2".
+            // Cloud: no gateway was connected, which the save's report names; never a "2".
             EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("2")));
             EXPECT_EQ(form.modalResult(), platform::mrOk);
         }
