@@ -4,7 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/net/HttpPost.h"
 #include "webservice/uWSQuery.h"
 
 namespace registration {
@@ -152,16 +152,34 @@ QString mirrorFailureText(const QString& error) {
 
 namespace {
 
-QString unsentRowsText(const QString& error, const QStringList& tables) {
-    return mirrorFailureText(error) +
-           QStringLiteral("\r\nData yang bergantung pada kunjungan ini tidak dikirim: ") +
-           tables.join(QStringLiteral(", "));
-}
+// What one registration's send did not get through, in the order it happened.
+struct SendReport {
+    QStringList failures;      // "Data gagal ditambahkan" and the error, per refused statement
+    QStringList failedTables;  // statements sent and not confirmed: the gateway may or may not have them
+    QStringList dependentRows; // not sent: the remote visit they hang on did not get through
+    QStringList lateRows;      // not sent: the send's time-out had run out
+    int seconds = 0;
+
+    QString text() const {
+        QString out = failures.join(QStringLiteral("\r\n"));
+        const auto line = [&out](const QString& lead, const QStringList& tables) {
+            if (tables.isEmpty())
+                return;
+            if (!out.isEmpty())
+                out += QStringLiteral("\r\n");
+            out += lead + tables.join(QStringLiteral(", "));
+        };
+        line(QStringLiteral("Gagal atau belum pasti tersalin ke server cloud: "), failedTables);
+        line(QStringLiteral("Tidak dikirim, batas waktu server cloud %1 detik habis: ").arg(seconds),
+             lateRows);
+        line(QStringLiteral("Data yang bergantung pada kunjungan ini tidak dikirim: "), dependentRows);
+        return out;
+    }
+};
 
 } // namespace
 
-MirroredInserts::MirroredInserts(platform::Dialogs& dialogs, QObject* parent)
-    : QObject(parent), m_dialogs(dialogs) {
+MirroredInserts::MirroredInserts(QObject* parent) : QObject(parent) {
     const auto make = [this](const char* name) {
         auto* query = new webservice::TWSQuery(this);
         query->setObjectName(QString::fromLatin1(name));
@@ -176,6 +194,7 @@ MirroredInserts::MirroredInserts(platform::Dialogs& dialogs, QObject* parent)
 }
 
 void MirroredInserts::bindTo(webservice::TWSConnection* connection) {
+    m_gateway = connection;
     for (webservice::TWSQuery* query : {WSQuery1, WSQuery2, WSQuery3, WSQuery4, WSQuery5, WSQuery6})
         query->Connection = connection;
 }
@@ -196,37 +215,71 @@ webservice::TWSQuery* MirroredInserts::queryFor(VisitStep step, bool insured) co
     return WSQuery1;
 }
 
-bool MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement,
-                              std::optional<QString>& error) {
+MirroredInserts::Outcome MirroredInserts::sendOne(webservice::TWSQuery& query, const QString& statement,
+                                                  std::optional<QString>& error) {
     query.SQL.clear();
     query.SQL = QStringList{statement};
     try {
-        return query.Execute();
+        return query.Execute() ? Outcome::Sent : Outcome::Failed;
+    } catch (const webservice::WebServiceNotSent&) {
+        return Outcome::NotSent;
     } catch (const platform::AppError& failure) {
         error = failure.text();
     }
-    return false;
+    return Outcome::Failed;
 }
 
-void MirroredInserts::send(const platform::Connection& connection, const VisitForm& form,
-                           const VisitLabels& labels, const WrittenVisit& written) {
-    bool visitSent = true;
-    std::optional<QString> visitError;
-    QStringList unsent;
-    for (const WrittenVisit::Statement& s : mirroredStatements(connection, form, labels, written)) {
-        std::optional<QString> error;
-        if (s.step == VisitStep::Visit)
-            visitSent = sendOne(*queryFor(s.step, form.insured()), s.text, visitError);
-        else if (!visitSent)
-            unsent << tableOf(s.step);
-        else if (!sendOne(*queryFor(s.step, form.insured()), s.text, error) && error)
-            m_dialogs.message(mirrorFailureText(*error), platform::MsgKind::Error, platform::Ok);
+std::optional<QString> MirroredInserts::reconnect(webservice::TWSConnection* gateway) {
+    if (!gateway || gateway->Connected())
+        return std::nullopt;
+    try {
+        if (gateway->Connect())
+            return std::nullopt;
+    } catch (const platform::AppError&) {
+        // As at start-up, the gateway's own text may carry its reply: only the outcome is told.
     }
-    // A refused visit is one message, which names the rows that were not sent.
-    if (!visitError)
-        return;
-    m_dialogs.message(unsent.isEmpty() ? mirrorFailureText(*visitError) : unsentRowsText(*visitError, unsent),
-                      platform::MsgKind::Error, platform::Ok);
+    return QStringLiteral("Gagal konek ke Server Cloud");
+}
+
+QString MirroredInserts::send(const platform::Connection& connection, const VisitForm& form,
+                              const VisitLabels& labels, const WrittenVisit& written) {
+    SendReport report;
+    std::optional<platform::HttpDeadlineScope> limit;
+    if (m_gateway) {
+        report.seconds = m_gateway->HTTP().timeoutSeconds;
+        limit.emplace(m_gateway->HTTP(),
+                      std::chrono::steady_clock::now() + std::chrono::seconds(report.seconds));
+    }
+    const std::optional<QString> notConnected = reconnect(m_gateway);
+
+    bool visitSent = true;
+    bool timeUp = false;
+    for (const WrittenVisit::Statement& s : mirroredStatements(connection, form, labels, written)) {
+        if (timeUp) {
+            report.lateRows << tableOf(s.step);
+            continue;
+        }
+        if (!visitSent) {
+            report.dependentRows << tableOf(s.step);
+            continue;
+        }
+        std::optional<QString> error;
+        const Outcome outcome = sendOne(*queryFor(s.step, form.insured()), s.text, error);
+        if (s.step == VisitStep::Visit)
+            visitSent = outcome == Outcome::Sent;
+        if (outcome == Outcome::Sent)
+            continue;
+        if (outcome == Outcome::NotSent) {
+            timeUp = true;
+            report.lateRows << tableOf(s.step);
+            continue;
+        }
+        report.failedTables << tableOf(s.step);
+        if (error)
+            report.failures << mirrorFailureText(
+                notConnected ? *error + QStringLiteral("\r\n") + *notConnected : *error);
+    }
+    return report.text();
 }
 
 } // namespace registration

@@ -3,13 +3,13 @@
 #include "registration/VisitWrites.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace platform {
 class Connection;
-class Dialogs;
 } // namespace platform
 
 namespace webservice {
@@ -29,7 +29,7 @@ std::vector<WrittenVisit::Statement> mirroredStatements(const platform::Connecti
                                                         const VisitForm& form, const VisitLabels& labels,
                                                         const WrittenVisit& written);
 
-// The text each message box of a failed send shows.
+// The text of a failed send: "Data gagal ditambahkan" and the error.
 QString mirrorFailureText(const QString& error);
 
 // The statement with its literals quoted the way every SQL mode reads alike:
@@ -39,23 +39,26 @@ QString mirrorFailureText(const QString& error);
 QString remoteQuoting(const QString& statement);
 
 // Sends a registration's information-system inserts through the gateway, one
-// query component per insert step. A failed send is reported in an error box
-// and otherwise ignored: the local rows stay and the registration goes on.
+// query component per insert step. The local rows are committed before; what
+// the gateway did not take is returned as one text for the desk's report.
 class MirroredInserts : public QObject {
     Q_OBJECT
 public:
-    explicit MirroredInserts(platform::Dialogs& dialogs, QObject* parent = nullptr);
+    explicit MirroredInserts(QObject* parent = nullptr);
 
     // Binds every query component to the gateway connection; nullptr leaves
     // them unbound (each send then fails with "Connection isn't set").
     void bindTo(webservice::TWSConnection* connection);
 
-    // Sends the statements of one registration. When the remote visit insert
-    // did not get through, the rows that would hang on it are not sent (they
-    // would attach to another remote visit): one message reports the visit's
-    // failure and names them.
-    void send(const platform::Connection& connection, const VisitForm& form, const VisitLabels& labels,
-              const WrittenVisit& written);
+    // Sends the statements of one registration and returns what did not get
+    // through (empty when all did): each failure's text and the tables whose
+    // rows were not sent. A gateway that is not connected is connected first.
+    // The whole send of one registration gets the connection's time-out
+    // (wstimeout) in all; statements left when it has run out are not sent.
+    // When the remote visit insert did not get through, the rows that would
+    // hang on it are not sent either (they would attach to another remote visit).
+    QString send(const platform::Connection& connection, const VisitForm& form, const VisitLabels& labels,
+                 const WrittenVisit& written);
 
     // One query component per insert step.
     webservice::TWSQuery* WSQuery1; // visits, general patient
@@ -67,11 +70,16 @@ public:
 
 private:
     webservice::TWSQuery* queryFor(VisitStep step, bool insured) const;
-    // True when the gateway ran the statement; a failure gives false, and its
-    // text unless the gateway's error event made it a quiet refusal.
-    bool sendOne(webservice::TWSQuery& query, const QString& statement, std::optional<QString>& error);
+    enum class Outcome { Sent, Failed, NotSent };
+    // Sent when the gateway ran the statement; NotSent when the send's time
+    // had run out before it; Failed otherwise, with the error's text unless
+    // the gateway's error event made it a quiet refusal.
+    Outcome sendOne(webservice::TWSQuery& query, const QString& statement, std::optional<QString>& error);
+    // Connects a gateway that is not connected (it failed at start-up or
+    // since); the reason it is still not connected, or nothing.
+    std::optional<QString> reconnect(webservice::TWSConnection* gateway);
 
-    platform::Dialogs& m_dialogs;
+    QPointer<webservice::TWSConnection> m_gateway;
 };
 
 } // namespace registration

@@ -2,6 +2,7 @@
 // rank from the clinic id or the clinic list, and what follows the visit.
 #include "core/App.h"
 #include "core/Unit2.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/sys/TraceFile.h"
 #include "registration/RegistrationForm.h"
 
@@ -39,9 +40,13 @@ void RegistrationForm::visitWritten(const VisitForm& form, const WrittenVisit& w
     if (!app().traits().mirrorsVisitInserts)
         return;
     if (!m_mirror)
-        m_mirror = new MirroredInserts(dialogs(), this);
+        m_mirror = new MirroredInserts(this);
     m_mirror->bindTo(app().Form2 ? app().Form2->WSConnection1 : nullptr);
-    m_mirror->send(app().connection(), form, visit, written);
+    // The registration is committed: what the gateway did not take goes into
+    // the report that tells the desk so, not into a message of its own.
+    const QString unsent = m_mirror->send(app().connection(), form, visit, written);
+    if (!unsent.isEmpty())
+        throw platform::AppError(unsent);
 }
 
 } // namespace registration

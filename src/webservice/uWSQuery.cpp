@@ -30,6 +30,8 @@ void Exchange::BuildFields(bool encrypted, int token, const OffsetSource& offset
 QByteArray Exchange::Post(platform::HttpPost& http, const QString& url) const {
     try {
         return http.post(url, FormBody(FPostFields), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    } catch (const platform::HttpDeadlinePassed& error) {
+        throw WebServiceNotSent(QStringLiteral("Access to Webservice Failed") + lineBreak + error.text());
     } catch (const platform::HttpError& error) {
         throw WebServiceError(QStringLiteral("Access to Webservice Failed") + lineBreak + error.text());
     }

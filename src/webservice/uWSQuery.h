@@ -26,6 +26,12 @@ public:
     using AppError::AppError;
 };
 
+// A request that was not posted: the HTTP client's deadline had passed.
+class WebServiceNotSent : public WebServiceError {
+public:
+    using WebServiceError::WebServiceError;
+};
+
 class TWSConnection;
 
 // Called when a reply's status is not "oke"; clearing raiseException turns

@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "core/AppSettings.h"
 #include "core/Unit2.h"
 #include "forms/U_daftarpasien.h"
 #include "registration/MirroredInserts.h"
@@ -20,6 +21,7 @@ namespace {
 
 const QString kDay = QStringLiteral("2024-09-20");
 const QString kUnsent = QStringLiteral("\r\nData yang bergantung pada kunjungan ini tidak dikirim: ");
+const QString kNotConfirmed = QStringLiteral("Gagal atau belum pasti tersalin ke server cloud: ");
 
 // Clinics listed in this order: POLI UMUM (id 1, sick), POLI KIA (id 2,
 // healthy), LAB (id 3, sick), POLI GIGI (id 16, sick); two patients; one
@@ -233,7 +235,7 @@ TEST_F(CloudRegistration, InformationSystemFormRegistersTheVisitOnly) {
             EXPECT_EQ(rows, c.rows);
             EXPECT_EQ(count("finger_unit"), QStringLiteral("0"));
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT bayar FROM histories")), QStringLiteral("1"));
-            // Cloud: no gateway was connected, so every mirrored step reports it; never a "2".
+            // Cloud: no gateway was connected, which the save's report names; never a "2".
             EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("2")));
             EXPECT_EQ(form.modalResult(), platform::mrOk);
         }
@@ -291,6 +293,44 @@ protected:
                 out << m.text;
         return out;
     }
+    // Every message that tells of a copy the gateway did not take.
+    QStringList unsentReports() const {
+        QStringList out;
+        for (const auto& m : dialogs.messages)
+            if (m.text.contains(QStringLiteral("Data gagal ditambahkan")) ||
+                m.text.contains(QStringLiteral("tidak dikirim")))
+                out << m.text;
+        return out;
+    }
+    // The one message of a save whose copy did not get through: it says the
+    // registration is saved, with the gateway's failure.
+    QString toldSaved() const {
+        const QStringList reports = unsentReports();
+        EXPECT_EQ(reports.size(), 1) << reports.join(u'\n').toStdString();
+        const QString report = reports.value(0);
+        EXPECT_TRUE(report.contains(QStringLiteral("sudah tersimpan, jangan disimpan ulang")))
+            << report.toStdString();
+        for (const auto& m : dialogs.messages) {
+            if (m.text == report) {
+                EXPECT_EQ(m.kind, platform::MsgKind::Warning);
+            }
+        }
+        return report;
+    }
+    // The settings form's connect with [dbsimpus] naming the gateway and its time-out.
+    RegistrationForm& openThroughSettings(bool inbox, int seconds) {
+        core::AppSettings settings(settingsPath());
+        gateway.pointSettingsAt(settings);
+        settings.write(QStringLiteral("dbsimpus"), QStringLiteral("wstimeout"), QString::number(seconds));
+        RegistrationForm& form = open(Deliverable::TandroCloud, inbox);
+        app->Form2->Button1Click();
+        return form;
+    }
+    void clearVisitRows() {
+        for (testing_support::TestDatabase* d : {&db, &gateway.database()})
+            for (const char* t : {"visits", "histories", "expenses", "bpjs_registrations", "visitlabs"})
+                d->exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(t));
+    }
 
     testing_support::TestGateway gateway{webservice::DefaultToken};
 };
@@ -299,7 +339,7 @@ TEST_F(MirroredRegistration, RemoteRowsAttachToTheRemoteVisit) {
     RegistrationForm& form = openConnected(false);
     fillPatient(form, QStringLiteral("lab"), false);
     save(form);
-    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(u'\n').toStdString();
+    EXPECT_TRUE(unsentReports().isEmpty()) << unsentReports().join(u'\n').toStdString();
 
     testing_support::TestDatabase& remote = gateway.database();
     const QString remoteVisit =
@@ -352,7 +392,7 @@ TEST_F(MirroredRegistration, QuotesArriveAsTypedWhateverTheRemoteSqlMode) {
                                         QDate::fromString(kDay, Qt::ISODate), false, name);
         dialogs.clear();
         save(form);
-        EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(u'\n').toStdString();
+        EXPECT_TRUE(unsentReports().isEmpty()) << unsentReports().join(u'\n').toStdString();
         EXPECT_EQ(gateway.database().rows(QStringLiteral("SELECT nama, alamat FROM visits")),
                   QStringList{name + u'|' + c.remoteAddress});
         EXPECT_EQ(count(gateway.database(), "histories"), count("histories"));
@@ -385,7 +425,7 @@ TEST_F(MirroredRegistration, InsuredInboxRegistrationSendsFiveInsertsInOrder) {
         form.cb_namapoliinbox->setCurrentIndex(2);
         emit form.cb_namapoliinbox->activated(2);
     });
-    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(u'\n').toStdString();
+    EXPECT_TRUE(unsentReports().isEmpty()) << unsentReports().join(u'\n').toStdString();
     QStringList tables;
     for (const QString& s : sentStatements())
         tables << s.section(u' ', 2, 2).section(u'(', 0, 0);
@@ -434,11 +474,12 @@ TEST_F(MirroredRegistration, FailedSendsAreReportedAndTheLocalRegistrationComple
         fillPatient(form, c.laboratory ? QStringLiteral("lab") : QStringLiteral("poli umum"), c.insured);
         dialogs.clear();
         save(form);
-        const QStringList boxes = errorBoxes();
-        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-        EXPECT_EQ(boxes[0].section(QStringLiteral("\r\n"), 0, 1),
-                  QStringLiteral("Data gagal ditambahkan\r\n") + c.secondLine);
-        EXPECT_TRUE(boxes[0].endsWith(kUnsent + c.unsent)) << boxes[0].toStdString();
+        const QString report = toldSaved();
+        EXPECT_TRUE(report.contains(QStringLiteral("Data gagal ditambahkan\r\n") + c.secondLine))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains(kNotConfirmed + QStringLiteral("visits")));
+        EXPECT_TRUE(report.endsWith(kUnsent + c.unsent)) << report.toStdString();
+        EXPECT_TRUE(errorBoxes().isEmpty());
         EXPECT_EQ(count("visits"), QStringLiteral("1"));
         EXPECT_EQ(count("histories"), QStringLiteral("1"));
         EXPECT_EQ(count("bpjs_registrations"), c.insured ? QStringLiteral("1") : QStringLiteral("0"));
@@ -456,13 +497,137 @@ TEST_F(MirroredRegistration, RefusedRemoteVisitSendsNoRowsThatWouldHangOnIt) {
     gateway.replyWithJson(R"({"status":"error","message":"Table 'visits' is read only"})");
     dialogs.clear();
     save(form);
-    EXPECT_EQ(errorBoxes(),
-              QStringList{QStringLiteral("Data gagal ditambahkan\r\nTable 'visits' is read only") + kUnsent +
-                          QStringLiteral("histories, expenses")});
+    const QString report = toldSaved();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("Data gagal ditambahkan\r\nTable 'visits' is read only\r\n") +
+                                kNotConfirmed + QStringLiteral("visits") + kUnsent +
+                                QStringLiteral("histories, expenses")))
+        << report.toStdString();
     EXPECT_EQ(sentStatements().size(), 1);
     EXPECT_EQ(count(gateway.database(), "histories"), QStringLiteral("0"));
     EXPECT_EQ(count(gateway.database(), "expenses"), QStringLiteral("0"));
     EXPECT_EQ(count("histories"), QStringLiteral("1"));
+}
+
+// The gateway wrote and then failed to answer as it should: the registration
+// is saved locally and the desk reads so, with the rows the cloud may lack,
+// in one message; a second "Simpan" would register the patient twice.
+TEST_F(MirroredRegistration, AGatewayThatFailsAfterWritingIsToldAsALocallySavedRegistration) {
+    using testing_support::GatewayFault;
+    const QString transport = QStringLiteral("Access to Webservice Failed\r\n");
+    const QString timedOut = transport + QStringLiteral("Operation timed out");
+    const QString status500 = transport + QStringLiteral("HTTP/1.0 500 Internal Server Error");
+    const QString broken = QStringLiteral("invalid webservice\r\nResponse: ");
+    const QString dependent = kUnsent.mid(2) + QStringLiteral("histories, expenses");
+    const QString late = QStringLiteral("Tidak dikirim, batas waktu server cloud 2 detik habis: expenses");
+    struct Case {
+        const char* name;
+        GatewayFault fault;
+        int passing;          // queries answered as usual before the fault
+        QString error;        // under "Data gagal ditambahkan"
+        QString failed;       // sent and not confirmed
+        QString notSent;      // the line naming rows never sent, if any
+        int remoteStatements; // statements the gateway ran
+    };
+    const Case cases[] = {
+        {"visit answered late", GatewayFault::LateAnswer, 0, timedOut, "visits", dependent, 1},
+        {"visit status 500", GatewayFault::ServerError, 0, status500, "visits", dependent, 1},
+        {"visit broken reply", GatewayFault::BrokenJson, 0, broken, "visits", dependent, 1},
+        {"visit never answered", GatewayFault::Silent, 0, timedOut, "visits", dependent, 1},
+        {"history answered late", GatewayFault::LateAnswer, 1, timedOut, "histories", late, 2},
+        {"history status 500", GatewayFault::ServerError, 1, status500, "histories, expenses", {}, 3},
+        {"history broken reply", GatewayFault::BrokenJson, 1, broken, "histories, expenses", {}, 3},
+        {"history never answered", GatewayFault::Silent, 1, timedOut, "histories", late, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearVisitRows();
+        RegistrationForm& form = openThroughSettings(false, 2);
+        ASSERT_TRUE(app->Form2->WSConnection1->Connected());
+        const qsizetype ranBefore = gateway.statementsRun().size();
+        gateway.failQueries(c.fault, c.passing, 4000);
+        fillPatient(form, QStringLiteral("poli umum"), false);
+        dialogs.clear();
+        save(form);
+        gateway.failQueries(GatewayFault::None);
+
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+        for (const char* table : {"visits", "histories", "expenses"})
+            EXPECT_EQ(count(table), QStringLiteral("1")) << table;
+        EXPECT_EQ(gateway.statementsRun().size() - ranBefore, c.remoteStatements);
+        EXPECT_EQ(count(gateway.database(), "visits"), QStringLiteral("1")) << "written before the failure";
+
+        const QString report = toldSaved();
+        EXPECT_TRUE(report.contains(QStringLiteral("Data gagal ditambahkan\r\n") + c.error))
+            << report.toStdString();
+        const QString tail =
+            kNotConfirmed + c.failed + (c.notSent.isEmpty() ? QString() : QStringLiteral("\r\n") + c.notSent);
+        EXPECT_TRUE(report.endsWith(tail)) << report.toStdString();
+        EXPECT_TRUE(errorBoxes().isEmpty());
+    }
+}
+
+// A slow gateway holds one "Simpan" no longer than its time-out in all; the
+// rows left when it has run out are not sent, and are named.
+TEST_F(MirroredRegistration, ASlowGatewayHoldsOneSaveNoLongerThanItsTimeOutInAll) {
+    RegistrationForm& form = openThroughSettings(false, 3);
+    ASSERT_TRUE(app->Form2->WSConnection1->Connected());
+    // Each answer alone comes within the time-out; three of them do not.
+    gateway.failQueries(testing_support::GatewayFault::LateAnswer, 0, 2000);
+    fillPatient(form, QStringLiteral("poli umum"), false);
+    dialogs.clear();
+    save(form);
+
+    EXPECT_LE(gateway.statementsRun().size(), 2) << gateway.statementsRun().join(u'\n').toStdString();
+    EXPECT_EQ(count(gateway.database(), "expenses"), QStringLiteral("0"));
+    EXPECT_EQ(count("expenses"), QStringLiteral("1"));
+    const QString report = toldSaved();
+    const QString lastLine = report.section(QStringLiteral("\r\n"), -1);
+    EXPECT_TRUE(lastLine.contains(QStringLiteral("tidak dikirim"), Qt::CaseInsensitive) &&
+                lastLine.endsWith(QStringLiteral("expenses")))
+        << report.toStdString();
+}
+
+// A gateway that refused the connect at start-up is connected again by the
+// next save instead of failing every save until the settings form connects.
+TEST_F(MirroredRegistration, AGatewayThatFailedAtStartUpIsConnectedAgainAtTheNextSave) {
+    const QByteArray refused = R"({"status":"error","message":"Can't connect to MySQL server"})";
+    struct Case {
+        const char* name;
+        bool stillRefusing;
+    };
+    for (const Case c : {Case{"gateway back", false}, Case{"gateway still refusing", true}}) {
+        SCOPED_TRACE(c.name);
+        clearVisitRows();
+        gateway.replyWithJson(refused); // the start-up's connect
+        RegistrationForm& form = openThroughSettings(false, 2);
+        ASSERT_TRUE(dialogs.texts().contains(QStringLiteral("Gagal konek ke Server Cloud")));
+        ASSERT_FALSE(app->Form2->WSConnection1->Connected());
+        if (c.stillRefusing)
+            gateway.replyWithJson(refused);
+        const qsizetype requestsBefore = gateway.requests().size();
+        fillPatient(form, QStringLiteral("poli umum"), false);
+        dialogs.clear();
+        save(form);
+
+        const QList<testing_support::GatewayRequest> requests = gateway.requests();
+        EXPECT_TRUE(requests.size() > requestsBefore &&
+                    requests[requestsBefore].json.startsWith(R"({"connect":"true")"))
+            << "the save connects first";
+        EXPECT_EQ(app->Form2->WSConnection1->Connected(), !c.stillRefusing);
+        EXPECT_EQ(count("visits"), QStringLiteral("1"));
+        if (!c.stillRefusing) {
+            EXPECT_TRUE(unsentReports().isEmpty()) << unsentReports().join(u'\n').toStdString();
+            for (const char* table : {"visits", "histories", "expenses"})
+                EXPECT_EQ(count(gateway.database(), table), QStringLiteral("1")) << table;
+            continue;
+        }
+        const QString report = toldSaved();
+        EXPECT_TRUE(report.contains(QStringLiteral(
+            "Data gagal ditambahkan\r\nConnection isn't connected\r\nGagal konek ke Server Cloud")))
+            << report.toStdString();
+        EXPECT_TRUE(report.endsWith(kUnsent + QStringLiteral("histories, expenses")));
+        EXPECT_EQ(requests.size(), requestsBefore + 1) << "nothing but the connect was sent";
+    }
 }
 
 TEST_F(MirroredRegistration, PlainClientSendsNothing) {
@@ -470,7 +635,7 @@ TEST_F(MirroredRegistration, PlainClientSendsNothing) {
     fillPatient(form, QStringLiteral("lab"), true);
     dialogs.clear();
     save(form);
-    EXPECT_TRUE(errorBoxes().isEmpty());
+    EXPECT_TRUE(unsentReports().isEmpty());
     EXPECT_TRUE(gateway.requests().isEmpty());
     EXPECT_EQ(count("visitlabs"), QStringLiteral("1"));
 }

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -167,10 +168,46 @@ private:
             if (!request)
                 return;
             *answered = true;
-            socket->write(answer(*request));
-            socket->disconnectFromHost();
+            const bool query =
+                QJsonDocument::fromJson(jsonOf(*request)).object().contains(QStringLiteral("sqltext"));
+            QByteArray bytes = answer(*request);
+            const auto [fault, delayMs] = query ? takeFault() : std::pair{GatewayFault::None, 0};
+            const auto send = [socket](const QByteArray& out) {
+                socket->write(out);
+                socket->disconnectFromHost();
+            };
+            switch (fault) {
+            case GatewayFault::None:
+                return send(bytes);
+            case GatewayFault::LateAnswer:
+                QTimer::singleShot(delayMs, socket, [send, bytes] { send(bytes); });
+                return;
+            case GatewayFault::ServerError:
+                return send(reply("500 Internal Server Error", "<b>Fatal error</b>: gateway failed"));
+            case GatewayFault::BrokenJson: {
+                const qsizetype end = bytes.lastIndexOf('|');
+                const qsizetype start = bytes.indexOf("\r\n\r\n") + 4;
+                return send(reply("200 OK", bytes.mid(start, (end - start) / 2) + "|"));
+            }
+            case GatewayFault::Silent:
+                return;
+            }
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QByteArray jsonOf(const GatewayRequest& request) const {
+        return request.encrypted ? unscrambleRequest(request.payload, m_owner.m_token) : request.payload;
+    }
+
+    // The fault for the query being answered, if it is one that fails.
+    std::pair<GatewayFault, int> takeFault() {
+        QMutexLocker lock(&m_owner.m_mutex);
+        if (m_owner.m_faultPassing > 0) {
+            --m_owner.m_faultPassing;
+            return {GatewayFault::None, 0};
+        }
+        return {m_owner.m_fault, m_owner.m_faultDelayMs};
     }
 
     QByteArray answer(GatewayRequest request) {
@@ -178,10 +215,7 @@ private:
         int offset = 0;
         {
             QMutexLocker lock(&m_owner.m_mutex);
-            if (request.encrypted)
-                request.json = unscrambleRequest(request.payload, m_owner.m_token);
-            else
-                request.json = request.payload;
+            request.json = jsonOf(request);
             m_owner.m_requests.append(request);
             if (!m_owner.m_script.isEmpty())
                 scripted = m_owner.m_script.takeFirst();
@@ -248,6 +282,10 @@ private:
         const auto session = m_sessions.find(id);
         if (session == m_sessions.end())
             return pack(statusJson(QStringLiteral("error"), QStringLiteral("not connected")));
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            m_owner.m_statementsRun << sql;
+        }
         try {
             const platform::ResultSet result = session->second->execute(sql);
             if (result.columns.isEmpty())
@@ -288,6 +326,17 @@ QString TestGateway::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
+void TestGateway::pointSettingsAt(const core::AppSettings& settings) {
+    const ServerAddress& remote = m_database.server();
+    const QString simpus = QStringLiteral("dbsimpus");
+    settings.write(simpus, QStringLiteral("host"), remote.host);
+    settings.write(simpus, QStringLiteral("user"), remote.user);
+    settings.write(simpus, QStringLiteral("password"), remote.password);
+    settings.write(simpus, QStringLiteral("namadb"), m_database.name());
+    settings.write(simpus, QStringLiteral("port"), QString::number(remote.port));
+    settings.write(simpus, QStringLiteral("wsurl"), url());
+}
+
 QList<GatewayRequest> TestGateway::requests() const {
     QMutexLocker lock(&m_mutex);
     return m_requests;
@@ -316,6 +365,18 @@ void TestGateway::replyWithBody(const QByteArray& body) {
 void TestGateway::replyWithRaw(const QByteArray& bytes) {
     QMutexLocker lock(&m_mutex);
     m_script.append({Scripted::Raw, bytes});
+}
+
+void TestGateway::failQueries(GatewayFault fault, int passing, int delayMs) {
+    QMutexLocker lock(&m_mutex);
+    m_fault = fault;
+    m_faultPassing = passing;
+    m_faultDelayMs = delayMs;
+}
+
+QStringList TestGateway::statementsRun() const {
+    QMutexLocker lock(&m_mutex);
+    return m_statementsRun;
 }
 
 } // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppSettings.h"
 #include "support/TestDatabase.h"
 
 #include <QByteArray>
@@ -7,9 +8,19 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace testing_support {
+
+// How a gateway fails a query after it has run the statement on its database.
+enum class GatewayFault {
+    None,
+    LateAnswer,  // the right answer, after a delay
+    ServerError, // HTTP status 500
+    BrokenJson,  // status 200 with half of the reply's JSON
+    Silent,      // never answers; the connection stays open
+};
 
 // One request as the gateway received it.
 struct GatewayRequest {
@@ -41,6 +52,8 @@ public:
     QString url(const QString& path = QStringLiteral("/gateway.php")) const;
     // The database the connect request should name.
     TestDatabase& database() { return m_database; }
+    // Writes [dbsimpus] of a settings file: this gateway's address and its database.
+    void pointSettingsAt(const core::AppSettings& settings);
 
     QList<GatewayRequest> requests() const;
     void setReplyOffset(int offset);
@@ -52,6 +65,13 @@ public:
     void replyWithJson(const QByteArray& json); // scrambled when the request was, then "|"
     void replyWithBody(const QByteArray& body); // the exact body of a 200 reply
     void replyWithRaw(const QByteArray& bytes); // the exact bytes on the socket
+
+    // Query requests from now on run their statement and then fail this way,
+    // after the first `passing` of them were answered as usual; a late answer
+    // comes delayMs after the request. Connect requests are answered as usual.
+    void failQueries(GatewayFault fault, int passing = 0, int delayMs = 0);
+    // Statements the gateway ran, in order (failed ones included).
+    QStringList statementsRun() const;
 
     // The gateway's side of the scrambling, written independently of the client.
     static QByteArray unscrambleRequest(const QByteArray& payload, int token);
@@ -73,6 +93,10 @@ private:
     QString m_sessionSqlMode;
     QList<GatewayRequest> m_requests;
     QList<Scripted> m_script;
+    GatewayFault m_fault = GatewayFault::None;
+    int m_faultPassing = 0;
+    int m_faultDelayMs = 0;
+    QStringList m_statementsRun;
     std::unique_ptr<Server> m_server;
 };
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <arpa/inet.h>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,21 +71,41 @@ private:
 
 const QString kTransportFailure = QStringLiteral("Access to Webservice Failed\r\n");
 
-TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
-    testing_support::TestGateway working(webservice::DefaultToken);
+// A call to a gateway that never answers fails as a transport time-out.
+void expectTimedOut(const std::function<bool()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "a gateway that never answers must fail the call";
+    } catch (const WebServiceError& e) {
+        EXPECT_TRUE(e.text().startsWith(kTransportFailure)) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("timed out"))) << e.text().toStdString();
+    }
+}
+
+// A working gateway that accepted the connection, a silent one to move it
+// to, and an insert to send.
+struct TwoGateways {
+    TwoGateways() {
+        connection.WSURL = working.url();
+        connection.Database = working.database().name();
+        connection.Password = working.database().server().password;
+        connection.Port = working.database().server().port;
+        connection.Host = working.database().server().host;
+        query.Connection = &connection;
+        query.SetSQL({QStringLiteral("insert into units (id, unit) values (5,'Poli KIA')")});
+    }
+    testing_support::TestGateway working{webservice::DefaultToken};
     SilentGateway silent;
     TWSConnection connection;
-    connection.WSURL = working.url();
-    connection.Database = working.database().name();
-    connection.Password = working.database().server().password;
-    connection.Port = working.database().server().port;
-    connection.Host = working.database().server().host;
+    TWSQuery query;
+};
+
+TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
+    TwoGateways gateways;
+    auto& [working, silent, connection, query] = gateways;
     ASSERT_TRUE(connection.Connect());
     connection.WSURL = silent.url();
     connection.HTTP().timeoutSeconds = 1;
-    TWSQuery query;
-    query.Connection = &connection;
-    query.SetSQL({QStringLiteral("insert into units (id, unit) values (5,'Poli KIA')")});
 
     struct Case {
         const char* name;
@@ -97,13 +118,7 @@ TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
         const int before = silent.accepted();
         QElapsedTimer elapsed;
         elapsed.start();
-        try {
-            c.call();
-            ADD_FAILURE() << "a gateway that never answers must fail the call";
-        } catch (const WebServiceError& e) {
-            EXPECT_TRUE(e.text().startsWith(kTransportFailure)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("timed out"))) << e.text().toStdString();
-        }
+        expectTimedOut(c.call);
         // The one second set here, not the default: bounded by the default,
         // so that a slow machine does not fail it.
         EXPECT_GE(elapsed.elapsed(), 900);
@@ -111,6 +126,30 @@ TEST(GatewayTimeout, ConnectAndQueryGiveUpWithinTheTimeOutAsATransportFailure) {
         EXPECT_EQ(silent.accepted(), before + 1) << "the gateway took the request and kept silent";
     }
     EXPECT_TRUE(connection.Connected()) << "an earlier accepted connect still counts";
+}
+
+// Several posts share one deadline: a post is cut to what is left of it, and
+// one begun after it is not sent at all.
+TEST(GatewayTimeout, APostGetsNoMoreThanWhatIsLeftOfItsDeadline) {
+    TwoGateways gateways;
+    auto& [working, silent, connection, query] = gateways;
+    ASSERT_TRUE(connection.Connect());
+
+    const auto now = std::chrono::steady_clock::now();
+    {
+        platform::HttpDeadlineScope limit(connection.HTTP(), now - std::chrono::milliseconds(1));
+        const qsizetype before = working.requests().size();
+        EXPECT_THROW(query.Execute(), webservice::WebServiceNotSent);
+        EXPECT_EQ(working.requests().size(), before) << "nothing is sent after the deadline";
+    }
+    connection.WSURL = silent.url();
+    {
+        // The time-out alone would wait the default 20 s.
+        platform::HttpDeadlineScope limit(connection.HTTP(), now + std::chrono::seconds(1));
+        expectTimedOut([&] { return query.Execute(); });
+        EXPECT_EQ(silent.accepted(), 1);
+    }
+    EXPECT_FALSE(connection.HTTP().deadline) << "the scope's end lifts the deadline";
 }
 
 TEST(GatewayTimeout, SecondsComeFromTheGatewaySectionOrTheDefaults) {

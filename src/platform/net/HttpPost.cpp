@@ -1,5 +1,6 @@
 #include "platform/net/HttpPost.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -48,6 +49,18 @@ QByteArray HttpPost::post(const QString& url, const QByteArray& body, const QByt
     if (!curl)
         throw HttpError(QStringLiteral("HTTP client could not be created"));
 
+    long connectMilliseconds = connectTimeoutSeconds * 1000L;
+    long totalMilliseconds = timeoutSeconds * 1000L;
+    if (deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              *deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            throw HttpDeadlinePassed(QStringLiteral("Time limit reached before the post was sent"));
+        connectMilliseconds = std::min(connectMilliseconds, long(left));
+        totalMilliseconds = std::min(totalMilliseconds, long(left));
+    }
+
     QByteArray reply;
     QByteArray statusLine;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -63,8 +76,8 @@ QByteArray HttpPost::post(const QString& url, const QByteArray& body, const QByt
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMilliseconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMilliseconds);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.constData());

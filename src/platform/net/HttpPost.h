@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 namespace platform {
 
@@ -13,6 +15,12 @@ namespace platform {
 class HttpError : public AppError {
 public:
     using AppError::AppError;
+};
+
+// A post that was not sent because its deadline had passed.
+class HttpDeadlinePassed : public HttpError {
+public:
+    using HttpError::HttpError;
 };
 
 // A synchronous HTTP client over libcurl. One client keeps its cookies in
@@ -36,6 +44,12 @@ public:
     int connectTimeoutSeconds = DefaultConnectTimeoutSeconds;
     int timeoutSeconds = DefaultTimeoutSeconds;
 
+    // While set, a post waits no longer than what is left until this moment
+    // (for its connection and in all), so that several posts share one
+    // limit; a post begun after it is not sent (HttpDeadlinePassed).
+    using Deadline = std::chrono::steady_clock::time_point;
+    std::optional<Deadline> deadline;
+
     // Posts the body with the given content type and returns the reply body.
     QByteArray post(const QString& url, const QByteArray& body, const QByteArray& contentType);
 
@@ -44,6 +58,20 @@ public:
 
 private:
     void* m_curl;
+};
+
+// Gives a client a deadline for the life of this object.
+class HttpDeadlineScope {
+public:
+    HttpDeadlineScope(HttpPost& http, HttpPost::Deadline deadline) : m_http(http) {
+        m_http.deadline = deadline;
+    }
+    ~HttpDeadlineScope() { m_http.deadline.reset(); }
+    HttpDeadlineScope(const HttpDeadlineScope&) = delete;
+    HttpDeadlineScope& operator=(const HttpDeadlineScope&) = delete;
+
+private:
+    HttpPost& m_http;
 };
 
 } // namespace platform
