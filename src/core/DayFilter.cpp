@@ -1,6 +1,7 @@
 #include "core/DayFilter.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -36,10 +37,25 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
            QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
 }
 
+bool serviceLogHasDayColumn(platform::Connection& connection) {
+    try {
+        return connection
+                   .execute(QStringLiteral(
+                       "select count(*) as n from information_schema.columns where table_schema=database() "
+                       "and table_name='finger_laporan' and column_name='hari' and is_generated='ALWAYS' and "
+                       "generation_expression='cast(`tanggal` as date)'"))
+                   .firstValue(QStringLiteral("n")) == QStringLiteral("1");
+    } catch (const platform::DatabaseError&) {
+        // The statement that follows meets the same fault and reports it; without
+        // the column its day condition is right on every layout.
+        return false;
+    }
+}
+
 QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,
-                               const QString& date) {
+                               const QString& date, bool dayColumn) {
     const QString range = dayRangeCondition(connection, alias + QStringLiteral(".tanggal"), date);
-    if (range.isEmpty())
+    if (range.isEmpty() || !dayColumn)
         return range;
     return range + QStringLiteral(" and ") + alias + QStringLiteral(".hari = \"") +
            templateValue(connection, date) + u'"';
