@@ -12,7 +12,7 @@
 // layouts of a site's database: with the indexes of db/upgrade.sql ("upgraded")
 // and with the tables of db/schema.sql alone ("plain"). Run with a server:
 //   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
-//                    [--layouts upgraded,plain]
+//                    [--except <part of a name>] [--layouts upgraded,plain]
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/Unit2.h"
@@ -418,7 +418,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     std::vector<qint64> sizes = {0, 500000, 2000000};
     int repeat = 7;
-    QString only; // runs only the operations whose name contains it
+    QString only;   // runs only the operations whose name contains it
+    QString except; // and leaves out those whose name contains this
     QStringList layouts = {QStringLiteral("upgraded"), QStringLiteral("plain")};
     const QStringList args = application.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
@@ -430,12 +431,17 @@ int main(int argc, char** argv) {
             repeat = std::max(1, args[i + 1].toInt());
         } else if (args[i] == QStringLiteral("--only")) {
             only = args[i + 1];
+        } else if (args[i] == QStringLiteral("--except")) {
+            except = args[i + 1];
         } else if (args[i] == QStringLiteral("--layouts")) {
             layouts = args[i + 1].split(u',');
         }
     }
     std::vector<Operation> ops = operations();
-    std::erase_if(ops, [&](const Operation& op) { return !QString::fromLatin1(op.name).contains(only); });
+    std::erase_if(ops, [&](const Operation& op) {
+        const QString name = QString::fromLatin1(op.name);
+        return !name.contains(only) || (!except.isEmpty() && name.contains(except));
+    });
     for (const QString& layout : layouts) {
         if (layout == QStringLiteral("upgraded"))
             measureLayout(QStringLiteral("with db/upgrade.sql"),

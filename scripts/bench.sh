@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs a benchmark against a throwaway MariaDB (not part of the tests):
 #   scripts/bench.sh [history] [--sizes 0,500000,2000000] [--repeat 7] [--layouts upgraded,plain]
+#                    [--only <part of a name>] [--except <part of a name>]
 #       one registration per form, the hand-over, the machine's check-in cycle, a call,
 #       each list rebuild and the service-time report as history grows:
 #       median time and rows the server read, per history size, as a Markdown table,

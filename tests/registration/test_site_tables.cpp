@@ -77,7 +77,7 @@ TEST(SiteTables, TheUpgradeRunTwiceGivesTheTestDatabasesIndexesAndColumns) {
     ASSERT_GT(expected.size(), 100);
 
     TestDatabase twice(testing_support::withoutSiteUpgrade());
-    EXPECT_NE(text(layoutOf(twice, twice.name())), text(expected));
+    ASSERT_EQ(twice.secondaryIndexes(), 0);
     twice.loadSqlFile(QStringLiteral("db/upgrade.sql"));
     twice.loadSqlFile(QStringLiteral("db/upgrade.sql"));
     EXPECT_EQ(text(layoutOf(twice, twice.name())), text(expected));
