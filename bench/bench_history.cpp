@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -375,17 +376,20 @@ void measureLayout(const QString& layout, const testing_support::ServerAddress& 
     static const QRegularExpression range(
         QStringLiteral(" and fl\\.tanggal >= \"[0-9-]+\" and fl\\.tanggal < \"[0-9-]+\"(?: and fl\\.hari = "
                        "\"[0-9-]+\")?"));
-    const bool reports = std::any_of(ops.begin(), ops.end(), [](const Operation& op) {
-        return QString::fromLatin1(op.name).startsWith(QStringLiteral("service-time report"));
-    });
+    const auto measured = [&ops](const char* name) {
+        return std::any_of(ops.begin(), ops.end(),
+                           [name](const Operation& op) { return std::strcmp(op.name, name) == 0; });
+    };
     for (const auto& w : worlds) {
-        if (!reports)
-            break;
         platform::Connection& c = w->desk->connection();
-        const QString u3 = forms::serviceReportStatement(c, w->today);
-        std::fprintf(stderr, "service-time report, u3: %s; without the range: %s; 2023: %s\n",
-                     qPrintable(w->digest(u3)), qPrintable(w->digest(QString(u3).remove(range))),
-                     qPrintable(w->digest(forms::serviceReportBySubqueries(c, w->today))));
+        if (measured("service-time report: TandroReg_u3_2024")) {
+            const QString u3 = forms::serviceReportStatement(c, w->today);
+            std::fprintf(stderr, "service-time report, u3: %s; without the range: %s\n",
+                         qPrintable(w->digest(u3)), qPrintable(w->digest(QString(u3).remove(range))));
+        }
+        if (measured("service-time report: TandroReg_2023"))
+            std::fprintf(stderr, "service-time report, 2023: %s\n",
+                         qPrintable(w->digest(forms::serviceReportBySubqueries(c, w->today))));
     }
     const std::vector<std::vector<Figure>> figures = measureAll(ops, worlds, repeat);
 

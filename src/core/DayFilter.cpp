@@ -1,7 +1,6 @@
 #include "core/DayFilter.h"
 #include "core/QueueLists.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DatabaseError.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -38,18 +37,12 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
 }
 
 bool serviceLogHasDayColumn(platform::Connection& connection) {
-    try {
-        return connection
-                   .execute(QStringLiteral(
-                       "select count(*) as n from information_schema.columns where table_schema=database() "
-                       "and table_name='finger_laporan' and column_name='hari' and is_generated='ALWAYS' and "
-                       "generation_expression='cast(`tanggal` as date)'"))
-                   .firstValue(QStringLiteral("n")) == QStringLiteral("1");
-    } catch (const platform::DatabaseError&) {
-        // The statement that follows meets the same fault and reports it; without
-        // the column its day condition is right on every layout.
-        return false;
-    }
+    return connection
+               .execute(QStringLiteral(
+                   "select count(*) as n from information_schema.columns where table_schema=database() and "
+                   "table_name='finger_laporan' and column_name='hari' and is_generated='ALWAYS' and "
+                   "generation_expression='cast(`tanggal` as date)'"))
+               .firstValue(QStringLiteral("n")) == QStringLiteral("1");
 }
 
 QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,

@@ -29,8 +29,7 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
 // Whether the service log has the day column that db/upgrade.sql may add:
 // finger_laporan.hari, the DATE of tanggal, computed by the server (INVISIBLE,
 // so peers that insert and select by position do not see it). A site's own
-// column of that name with another meaning does not count, and a failing
-// question answers false.
+// column of that name with another meaning does not count.
 bool serviceLogHasDayColumn(platform::Connection& connection);
 
 // dayRangeCondition() for the service log's DATETIME column <alias>.tanggal;
