@@ -8,8 +8,11 @@
 // Per operation it reports the median time and the median number of rows the
 // server examined for it (the Handler_read_* counters of the desk's own session,
 // plus the index entries that index-condition pushdown looked at and dropped),
-// and the ratio of the largest history to the empty one. Run with a server:
+// and the ratio of the largest history to the empty one. It does so on both
+// layouts of a site's database: with the indexes of db/upgrade.sql ("upgraded")
+// and with the tables of db/schema.sql alone ("plain"). Run with a server:
 //   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
+//                    [--except <part of a name>] [--layouts upgraded,plain]
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/Unit2.h"
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,7 +70,7 @@ template <typename T> T median(std::vector<T> v) {
 // One health centre with a given amount of history, and the desks that work on it.
 class World {
 public:
-    explicit World(qint64 history) {
+    World(qint64 history, const testing_support::ServerAddress& server) : db(server) {
         // One fill statement of the largest history runs for minutes, longer
         // than a desk's link time-out; a timed-out retry would meet its own lock.
         db.admin().linkTimeoutSeconds = 3600;
@@ -353,59 +357,43 @@ std::vector<std::vector<Figure>> measureAll(const std::vector<Operation>& ops,
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    std::vector<qint64> sizes = {0, 500000, 2000000};
-    int repeat = 7;
-    QString only; // runs only the operations whose name contains it
-    const QStringList args = application.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--sizes")) {
-            sizes.clear();
-            for (const QString& s : args[i + 1].split(u','))
-                sizes.push_back(s.toLongLong());
-        } else if (args[i] == QStringLiteral("--repeat")) {
-            repeat = std::max(1, args[i + 1].toInt());
-        } else if (args[i] == QStringLiteral("--only")) {
-            only = args[i + 1];
-        }
-    }
+// Fills one world per history size on a layout, measures every operation and
+// prints the layout's Markdown table: per size the median time (ms), rows
+// examined and pages the server read from disk, then the ratios largest/first size.
+void measureLayout(const QString& layout, const testing_support::ServerAddress& server,
+                   const std::vector<qint64>& sizes, const std::vector<Operation>& ops, int repeat) {
     std::vector<std::unique_ptr<World>> worlds;
     for (const qint64 size : sizes) {
         QElapsedTimer fill;
         fill.start();
-        std::fprintf(stderr, "filling history of %lld queue rows ...", static_cast<long long>(size));
-        worlds.push_back(std::make_unique<World>(size));
+        std::fprintf(stderr, "%s: filling history of %lld queue rows ...", qPrintable(layout),
+                     static_cast<long long>(size));
+        worlds.push_back(std::make_unique<World>(size, server));
         std::fprintf(stderr, " %.0f s\n", double(fill.elapsed()) / 1000);
     }
-    std::vector<Operation> ops = operations();
-    std::erase_if(ops, [&](const Operation& op) { return !QString::fromLatin1(op.name).contains(only); });
     // The reports select the same rows with and without the day's index
     // conditions next to the day's cast (the statement as it read before).
     static const QRegularExpression range(
-        QStringLiteral(" and fl\\.tanggal >= \"[0-9-]+\" and fl\\.tanggal < \"[0-9-]+\" and fl\\.hari = "
-                       "\"[0-9-]+\""));
-    const bool reports = std::any_of(ops.begin(), ops.end(), [](const Operation& op) {
-        return QString::fromLatin1(op.name).startsWith(QStringLiteral("service-time report"));
-    });
+        QStringLiteral(" and fl\\.tanggal >= \"[0-9-]+\" and fl\\.tanggal < \"[0-9-]+\"(?: and fl\\.hari = "
+                       "\"[0-9-]+\")?"));
+    const auto measured = [&ops](const char* name) {
+        return std::any_of(ops.begin(), ops.end(),
+                           [name](const Operation& op) { return std::strcmp(op.name, name) == 0; });
+    };
     for (const auto& w : worlds) {
-        if (!reports)
-            break;
         platform::Connection& c = w->desk->connection();
-        const QString u3 = forms::serviceReportStatement(c, w->today);
-        std::fprintf(stderr, "service-time report, u3: %s; without the range: %s; 2023: %s\n",
-                     qPrintable(w->digest(u3)), qPrintable(w->digest(QString(u3).remove(range))),
-                     qPrintable(w->digest(forms::serviceReportBySubqueries(c, w->today))));
+        if (measured("service-time report: TandroReg_u3_2024")) {
+            const QString u3 = forms::serviceReportStatement(c, w->today);
+            std::fprintf(stderr, "service-time report, u3: %s; without the range: %s\n",
+                         qPrintable(w->digest(u3)), qPrintable(w->digest(QString(u3).remove(range))));
+        }
+        if (measured("service-time report: TandroReg_2023"))
+            std::fprintf(stderr, "service-time report, 2023: %s\n",
+                         qPrintable(w->digest(forms::serviceReportBySubqueries(c, w->today))));
     }
     const std::vector<std::vector<Figure>> figures = measureAll(ops, worlds, repeat);
 
-    // Markdown table: per size the median time (ms), rows examined and pages the
-    // server read from disk, then the ratios largest/first size.
-    std::printf("| operation |");
+    std::printf("\n%s\n\n| operation |", qPrintable(layout));
     for (const qint64 size : sizes)
         std::printf(" %lld: ms | rows read | disk pages |", static_cast<long long>(size));
     std::printf(" time ratio | reads ratio |\n|---|");
@@ -422,6 +410,51 @@ int main(int argc, char** argv) {
         std::printf(" %.2f | %.2f |\n", last.ms / std::max(first.ms, 0.001),
                     double(last.rows) / double(std::max<qint64>(first.rows, 1)));
     }
+    std::fflush(stdout);
     worlds.clear(); // the forms go before the application object
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::vector<qint64> sizes = {0, 500000, 2000000};
+    int repeat = 7;
+    QString only;   // runs only the operations whose name contains it
+    QString except; // and leaves out those whose name contains this
+    QStringList layouts = {QStringLiteral("upgraded"), QStringLiteral("plain")};
+    const QStringList args = application.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--sizes")) {
+            sizes.clear();
+            for (const QString& s : args[i + 1].split(u','))
+                sizes.push_back(s.toLongLong());
+        } else if (args[i] == QStringLiteral("--repeat")) {
+            repeat = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QStringLiteral("--only")) {
+            only = args[i + 1];
+        } else if (args[i] == QStringLiteral("--except")) {
+            except = args[i + 1];
+        } else if (args[i] == QStringLiteral("--layouts")) {
+            layouts = args[i + 1].split(u',');
+        }
+    }
+    std::vector<Operation> ops = operations();
+    std::erase_if(ops, [&](const Operation& op) {
+        const QString name = QString::fromLatin1(op.name);
+        return !name.contains(only) || (!except.isEmpty() && name.contains(except));
+    });
+    for (const QString& layout : layouts) {
+        if (layout == QStringLiteral("upgraded"))
+            measureLayout(QStringLiteral("with db/upgrade.sql"),
+                          testing_support::ServerAddress::fromEnvironment(), sizes, ops, repeat);
+        else if (layout == QStringLiteral("plain"))
+            measureLayout(QStringLiteral("without db/upgrade.sql"), testing_support::withoutSiteUpgrade(),
+                          sizes, ops, repeat);
+        else
+            std::fprintf(stderr, "unknown layout %s (upgraded, plain)\n", qPrintable(layout));
+    }
     return 0;
 }

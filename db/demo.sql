@@ -3,7 +3,7 @@
 -- visits with their satellite rows, and pending bookings for today and tomorrow.
 -- Every date is relative to CURDATE(), so the demo is always "today".
 --
--- Load it after schema.sql and procedures.sql into a fresh database:
+-- Load it after schema.sql, upgrade.sql and procedures.sql into a fresh database:
 --     mariadb <db> < db/demo.sql
 -- Loaded a second time into the same database it stops at its first statement
 -- (duplicate key) without changing anything.

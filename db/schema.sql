@@ -3,8 +3,9 @@
 -- rows, bookings, service points and clinic mapping, opening hours and holidays, then
 -- patients, visits and the rows that hang on a visit, with their look-up tables.
 --
--- Load it into an empty database (the loader chooses the database):
+-- Load it into an empty database (the loader chooses the database), then the indexes:
 --     mariadb <db> < db/schema.sql
+--     mariadb <db> < db/upgrade.sql
 -- Every table is created only when missing, so a second load changes nothing.
 --
 -- Conventions the client relies on:
@@ -15,11 +16,9 @@
 --    text form starts with "yyyy-mm-dd" as well.
 --  * The client's session allows empty texts in number columns and zero dates, so
 --    columns have defaults and number columns take "" as 0.
---  * The client follows each such filter with a twin condition an index can serve
---    (TanggalFingger like "yyyy-mm-dd%", or a range of the day on a DATE/DATETIME
---    column), so the composite indexes lead with the column the same statements compare
---    for equality (unit, clinic, code, patient) and carry the day second: a statement
---    reads only that day's entries, however many years of rows the table holds.
+--  * The tables carry their primary keys only, as a site's tables may. The indexes that
+--    keep every daily statement reading only that day's rows are in db/upgrade.sql,
+--    which a site runs on its existing database and the test database gets too.
 
 SET NAMES utf8mb4;
 
@@ -57,15 +56,7 @@ CREATE TABLE IF NOT EXISTS finger_unit (
     urutnunggu      VARCHAR(10)  NOT NULL DEFAULT '' COMMENT 'tickets waiting when issued',
     antreanterakhir VARCHAR(20)  NOT NULL DEFAULT '' COMMENT 'code last called at the clinic',
     flag_jkn        VARCHAR(5)   NOT NULL DEFAULT '' COMMENT '1 on the desk row of a mobile booking',
-    PRIMARY KEY (id),
-    KEY idx_finger_unit_unit_day (UnitID, TanggalFingger),
-    KEY idx_finger_unit_rujukan_day (poli_rujukan, TanggalFingger),
-    KEY idx_finger_unit_kode_day (kode, TanggalFingger),
-    KEY idx_finger_unit_kodepoli_day (kode_poli, TanggalFingger),
-    KEY idx_finger_unit_day (TanggalFingger),
-    KEY idx_finger_unit_noindex (NoIndex),
-    KEY idx_finger_unit_pasien_day (NoPasien, TanggalFingger),
-    KEY idx_finger_unit_kartu_day (NoKartu, TanggalFingger)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- One row per call; the display program shows the rows whose Status is still "belum".
@@ -79,10 +70,7 @@ CREATE TABLE IF NOT EXISTS finger_loket (
     unit      VARCHAR(100) NOT NULL DEFAULT '' COMMENT 'clinic, Obat or Kasir',
     update_at TIME         NULL     DEFAULT NULL,
     tv        VARCHAR(5)   NOT NULL DEFAULT '' COMMENT 'display number 1..10',
-    PRIMARY KEY (id),
-    KEY idx_finger_loket_day_unitid (Tanggal, UnitID),
-    KEY idx_finger_loket_unit_day (unit, Tanggal),
-    KEY idx_finger_loket_status (Status)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Service log: registrations ("Daftar") and calls, read by the service-time report.
@@ -94,16 +82,7 @@ CREATE TABLE IF NOT EXISTS finger_laporan (
     tanggal  DATETIME     NULL     DEFAULT NULL,
     finish   DATETIME     NULL     DEFAULT NULL,
     test     VARCHAR(20)  NOT NULL DEFAULT '' COMMENT 'OnSite, Online, M-JKN, M-JKNQ8',
-    -- The day of tanggal, computed by the server: a patient's or a code's rows of one
-    -- day are an equality on both index columns even when the patient or code comes
-    -- from another table, where a range of tanggal would not bound the index read.
-    -- A patient's rows of a day come in time order, for the latest one of a kind.
-    hari     DATE         AS (CAST(tanggal AS DATE)) VIRTUAL,
-    PRIMARY KEY (id),
-    KEY idx_finger_laporan_kode (kode, tanggal),
-    KEY idx_finger_laporan_kode_hari (kode, hari),
-    KEY idx_finger_laporan_tanggal (tanggal),
-    KEY idx_finger_laporan_pasien_hari (idpasien, hari, tanggal)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Display-board text, one row per counter display line; the client only updates rows.
@@ -114,9 +93,7 @@ CREATE TABLE IF NOT EXISTS arduino (
     namadokter VARCHAR(255) NOT NULL DEFAULT '',
     jabatan    VARCHAR(255) NOT NULL DEFAULT '',
     id_unit    VARCHAR(10)  NOT NULL DEFAULT '' COMMENT 'counter id (units_antrian.id)',
-    PRIMARY KEY (id),
-    KEY idx_arduino_id_unit (id_unit),
-    KEY idx_arduino_loket (loket)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Bookings put in by the booking service: status "1" desk bookings, "2" mobile bookings.
@@ -139,12 +116,7 @@ CREATE TABLE IF NOT EXISTS finger_online (
     sisa_antrian        VARCHAR(20)  NOT NULL DEFAULT '',
     no_antrian_terakhir VARCHAR(20)  NOT NULL DEFAULT '',
     kodedoktermjkn      VARCHAR(20)  NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_finger_online_pending (status, flag, tgl_kunjungan),
-    KEY idx_finger_online_day (tgl_kunjungan, status),
-    KEY idx_finger_online_kartu (no_bpjs, tgl_kunjungan),
-    KEY idx_finger_online_antrian_day (antrian, tgl_kunjungan),
-    KEY idx_finger_online_dokter_day (kodedoktermjkn, tgl_kunjungan)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Bookings the client has taken over.
@@ -166,9 +138,7 @@ CREATE TABLE IF NOT EXISTS finger_online_pasien (
     angka_antrian       VARCHAR(20)  NOT NULL DEFAULT '',
     sisa_antrian        VARCHAR(20)  NOT NULL DEFAULT '',
     no_antrian_terakhir VARCHAR(20)  NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_finger_online_pasien_antrian (antrian, tgl_kunjungan),
-    KEY idx_finger_online_pasien_kartu (no_bpjs, tgl_kunjungan)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Mobile bookings the check-in could not serve (reqbpjs-3, Reqbpjs-5).
@@ -186,8 +156,7 @@ CREATE TABLE IF NOT EXISTS finger_online_non (
     flag          VARCHAR(20)  NOT NULL DEFAULT '',
     keterangan    VARCHAR(255) NOT NULL DEFAULT '',
     no_apm        VARCHAR(20)  NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_finger_online_non_kartu (no_bpjs, tgl_kunjungan)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Service points a desk can choose. Fixed ids: 99 registration desk (96, 88 further
@@ -196,8 +165,7 @@ CREATE TABLE IF NOT EXISTS units_antrian (
     id    INT          NOT NULL AUTO_INCREMENT,
     unit  VARCHAR(100) NOT NULL DEFAULT '',
     aktif TINYINT      NOT NULL DEFAULT 1,
-    PRIMARY KEY (id),
-    KEY idx_units_antrian_unit (unit)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Clinics and service points of the health centre; visits.unit_id refers here.
@@ -205,8 +173,7 @@ CREATE TABLE IF NOT EXISTS units (
     id    INT          NOT NULL AUTO_INCREMENT,
     unit  VARCHAR(100) NOT NULL DEFAULT '',
     aktif TINYINT      NOT NULL DEFAULT 1,
-    PRIMARY KEY (id),
-    KEY idx_units_unit (unit)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Each clinic's queue letter and kind, and its insurer clinic and doctor codes.
@@ -221,12 +188,7 @@ CREATE TABLE IF NOT EXISTS bpjs_polyclinics_puskesmas (
     warna            VARCHAR(50)  NOT NULL DEFAULT '',
     aktif            TINYINT      NOT NULL DEFAULT 1,
     kddoktermjkn     VARCHAR(20)  NOT NULL DEFAULT '' COMMENT 'insurer doctor code',
-    PRIMARY KEY (id),
-    KEY idx_bpp_nmpoli (nmpoli),
-    KEY idx_bpp_kdpoli_bpjs (kdpoli_bpjs),
-    KEY idx_bpp_dokter (kddoktermjkn),
-    KEY idx_bpp_puskesmas (kdPoli_puskesmas),
-    KEY idx_bpp_antrian (kdPoliAntrian)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- The insurer's clinics.
@@ -236,10 +198,7 @@ CREATE TABLE IF NOT EXISTS bpjs_polyclinics (
     nmPoli       VARCHAR(100) NOT NULL DEFAULT '',
     poliSakit    VARCHAR(1)   NOT NULL DEFAULT '1' COMMENT '1 sick visits, 0 healthy visits',
     kddoktermjkn VARCHAR(20)  NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_bpjs_polyclinics_kdpoli (kdPoli),
-    KEY idx_bpjs_polyclinics_nmpoli (nmPoli),
-    KEY idx_bpjs_polyclinics_dokter (kddoktermjkn)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Staff.
@@ -248,8 +207,7 @@ CREATE TABLE IF NOT EXISTS workers (
     nama    VARCHAR(255) NOT NULL DEFAULT '',
     jabatan VARCHAR(100) NOT NULL DEFAULT '',
     aktif   TINYINT      NOT NULL DEFAULT 1,
-    PRIMARY KEY (id),
-    KEY idx_workers_nama (nama)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Opening hours per clinic (UnitID = units.id) and holidays, kept by the hours form.
@@ -266,8 +224,7 @@ CREATE TABLE IF NOT EXISTS finger_libur (
     Tanggal    DATE         NULL     DEFAULT NULL,
     Keterangan VARCHAR(255) NOT NULL DEFAULT '',
     flag       VARCHAR(50)  NOT NULL DEFAULT 'Belum',
-    PRIMARY KEY (id),
-    KEY idx_finger_libur_tanggal (Tanggal)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- ---------------------------------------------------------------------------------
@@ -391,11 +348,7 @@ CREATE TABLE IF NOT EXISTS patients (
     no_hp          VARCHAR(15)  NOT NULL DEFAULT '',
     schedule_id    INT          NULL     DEFAULT NULL,
     tanggal_rutin  VARCHAR(2)   NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_patients_kartu (no_kartu),
-    KEY idx_patients_nama (nama),
-    KEY idx_patients_village (village_id),
-    KEY idx_patients_type (typepatient_id)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- One row per registered visit; its id is assigned in ascending order.
@@ -434,10 +387,7 @@ CREATE TABLE IF NOT EXISTS visits (
     worker_id              INT          NULL     DEFAULT NULL COMMENT 'examiner',
     polireference_id       INT          NULL     DEFAULT NULL,
     hospital_id            INT          NULL     DEFAULT NULL,
-    PRIMARY KEY (id),
-    KEY idx_visits_patient_day (patient_id, tanggal),
-    KEY idx_visits_tanggal (tanggal),
-    KEY idx_visits_unit (unit_id)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- A visit's time line; urut is the arrival order of the day.
@@ -450,9 +400,7 @@ CREATE TABLE IF NOT EXISTS histories (
     bayar             VARCHAR(10)  NOT NULL DEFAULT '',
     waktu_dilayani    DATETIME     NULL     DEFAULT NULL,
     waktu_terima_obat DATETIME     NULL     DEFAULT NULL,
-    PRIMARY KEY (id),
-    KEY idx_histories_visit (visit_id),
-    KEY idx_histories_datang (waktu_datang)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- A visit's registration fee.
@@ -466,8 +414,7 @@ CREATE TABLE IF NOT EXISTS expenses (
     js        INT     NULL DEFAULT 0,
     jp        INT     NULL DEFAULT 0,
     jb        INT     NULL DEFAULT 0,
-    PRIMARY KEY (id),
-    KEY idx_expenses_visit (visit_id)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Insured visits waiting for (or done by) the insurance sender.
@@ -481,9 +428,7 @@ CREATE TABLE IF NOT EXISTS bpjs_registrations (
     last_try  DATETIME     NULL     DEFAULT NULL,
     sent      DATETIME     NULL     DEFAULT NULL COMMENT '0000-00-00 00:00:00 until sent',
     rawatInap VARCHAR(5)   NOT NULL DEFAULT '',
-    PRIMARY KEY (id),
-    KEY idx_bpjs_registrations_visit (visit_id),
-    KEY idx_bpjs_registrations_sent (sent)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Laboratory requests.
@@ -493,15 +438,12 @@ CREATE TABLE IF NOT EXISTS visitlabs (
     visit_id          INT         NULL     DEFAULT NULL,
     datetime_register DATETIME    NULL     DEFAULT NULL,
     periksa           TINYINT     NOT NULL DEFAULT 0,
-    PRIMARY KEY (id),
-    KEY idx_visitlabs_visit (visit_id),
-    KEY idx_visitlabs_patient (patient_id)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Prescriptions of a visit.
 CREATE TABLE IF NOT EXISTS recipes (
     id       INT NOT NULL AUTO_INCREMENT,
     visit_id INT NULL DEFAULT NULL,
-    PRIMARY KEY (id),
-    KEY idx_recipes_visit (visit_id)
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -3,7 +3,11 @@
 #
 #   scripts/mariadb.sh start <datadir> <port>
 #   scripts/mariadb.sh stop  <datadir>
-#   scripts/mariadb.sh load  <datadir> <port> <database> [--demo]
+#   scripts/mariadb.sh load  <datadir> <port> <database> [--demo | --plain]
+#
+# load makes the database afresh from db/schema.sql, db/upgrade.sql (the indexes a
+# site adds) and db/procedures.sql, plus db/demo.sql with --demo; --plain leaves the
+# upgrade out: the tables as a site that never ran it has them.
 #
 # The server listens on 127.0.0.1:<port> and on <datadir>/mysqld.sock. Over TCP the
 # account is root with the password from TANDRO_DB_PASSWORD (default "tandro"); over
@@ -32,7 +36,7 @@ usage() {
 usage:
   mariadb.sh start <datadir> <port>
   mariadb.sh stop  <datadir>
-  mariadb.sh load  <datadir> <port> <database> [--demo]
+  mariadb.sh load  <datadir> <port> <database> [--demo | --plain]
 EOF
     exit 2
 }
@@ -233,10 +237,13 @@ cmd_stop() {
 
 cmd_load() {
     (($# == 3 || $# == 4)) || usage
-    local demo=0
+    local demo=0 upgrade=1
     if (($# == 4)); then
-        [[ "$4" == "--demo" ]] || usage
-        demo=1
+        case "$4" in
+        --demo) demo=1 ;;
+        --plain) upgrade=0 ;;
+        *) usage ;;
+        esac
     fi
     need_tools
     check_port "$2"
@@ -257,7 +264,9 @@ cmd_load() {
             die "cannot reach a server at $SOCK, nor as root on 127.0.0.1:$port (not running, or TANDRO_DB_PASSWORD is wrong); start one with: $0 start $DATADIR $port"
     fi
 
-    local -a files=("$DB_DIR/schema.sql" "$DB_DIR/procedures.sql")
+    local -a files=("$DB_DIR/schema.sql")
+    ((upgrade)) && files+=("$DB_DIR/upgrade.sql")
+    files+=("$DB_DIR/procedures.sql")
     ((demo)) && files+=("$DB_DIR/demo.sql")
     local f
     for f in "${files[@]}"; do

@@ -44,7 +44,10 @@ cleanup() {
 trap cleanup EXIT
 "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT"
 "$ROOT/scripts/mariadb.sh" load "$DATADIR" "$PORT" desk_template
+# The same tables without the site upgrade, for tests of a site that never ran it.
+"$ROOT/scripts/mariadb.sh" load "$DATADIR" "$PORT" desk_plain --plain
 export DESK_TEST_DB_HOST=127.0.0.1 DESK_TEST_DB_PORT="$PORT" DESK_TEST_DB_USER=root
 export DESK_TEST_DB_PASSWORD="$TANDRO_DB_PASSWORD" DESK_TEST_DB_TEMPLATE=desk_template
+export DESK_TEST_DB_PLAIN_TEMPLATE=desk_plain
 export QT_QPA_PLATFORM=offscreen
 "$@"

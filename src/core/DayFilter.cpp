@@ -36,10 +36,19 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
            QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
 }
 
+bool serviceLogHasDayColumn(platform::Connection& connection) {
+    return connection
+               .execute(QStringLiteral(
+                   "select count(*) as n from information_schema.columns where table_schema=database() and "
+                   "table_name='finger_laporan' and column_name='hari' and is_generated='ALWAYS' and "
+                   "generation_expression='cast(`tanggal` as date)'"))
+               .firstValue(QStringLiteral("n")) == QStringLiteral("1");
+}
+
 QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,
-                               const QString& date) {
+                               const QString& date, bool dayColumn) {
     const QString range = dayRangeCondition(connection, alias + QStringLiteral(".tanggal"), date);
-    if (range.isEmpty())
+    if (range.isEmpty() || !dayColumn)
         return range;
     return range + QStringLiteral(" and ") + alias + QStringLiteral(".hari = \"") +
            templateValue(connection, date) + u'"';

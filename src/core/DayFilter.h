@@ -26,13 +26,19 @@ QString dayPrefixCondition(const platform::Connection& connection, const QString
 // such a column has that text, and the original filter alone decides.
 QString dayRangeCondition(const platform::Connection& connection, const QString& column, const QString& date);
 
-// dayRangeCondition() for the service log's DATETIME column <alias>.tanggal,
-// followed by " and <alias>.hari = "<date>"": hari is the log's day (a virtual
-// DATE column) that its patient and code indexes carry second, so that a look-up
-// keyed by a patient or code of another table reads only that day's entries.
-// Empty when <date> is not a valid "yyyy-mm-dd".
+// Whether the service log has the day column that db/upgrade.sql may add:
+// finger_laporan.hari, the DATE of tanggal, computed by the server (INVISIBLE,
+// so peers that insert and select by position do not see it). A site's own
+// column of that name with another meaning does not count.
+bool serviceLogHasDayColumn(platform::Connection& connection);
+
+// dayRangeCondition() for the service log's DATETIME column <alias>.tanggal;
+// with dayColumn (serviceLogHasDayColumn()) followed by " and <alias>.hari =
+// "<date>"", which the upgrade's patient and code indexes carry second, so that
+// a look-up keyed by a patient or code of another table reads only that day's
+// entries. Empty when <date> is not a valid "yyyy-mm-dd".
 QString serviceLogDayCondition(const platform::Connection& connection, const QString& alias,
-                               const QString& date);
+                               const QString& date, bool dayColumn);
 
 // The template with the matching twin added right after every
 // substring(<column>,1,10)="%N" and every <date column> like "%N%%" of it (any

@@ -23,11 +23,12 @@ const char* const kIssuedLetterMatch =
 
 } // namespace
 
-QString serviceReportStatement(const platform::Connection& connection, const QString& day) {
+QString serviceReportStatement(platform::Connection& connection, const QString& day) {
     const QString letter = QString::fromLatin1(kIssuedLetterMatch);
-    // Each day's cast is followed by the same day as the log's indexed day
-    // columns take it: one day's report reads that day's log rows only.
-    const QString logDay = core::serviceLogDayCondition(connection, QStringLiteral("fl"), day);
+    // Each day's cast is followed by the same day as the log's indexes take
+    // it: one day's report reads that day's log rows only.
+    const QString logDay = core::serviceLogDayCondition(connection, QStringLiteral("fl"), day,
+                                                        core::serviceLogHasDayColumn(connection));
     const QString templ =
         QStringLiteral(
             "SELECT\tv.tanggal,v.nama as \"Nama Pasien\",tp.jenis as \"Jenis Pasien\",u.unit as \"Poli "
@@ -75,12 +76,13 @@ QString serviceReportStatement(const platform::Connection& connection, const QSt
     return platform::sqlText(connection, templ, {day});
 }
 
-QString serviceReportBySubqueries(const platform::Connection& connection, const QString& day) {
+QString serviceReportBySubqueries(platform::Connection& connection, const QString& day) {
     // A patient's log rows of the day only, by the day as the patient-and-day
     // index takes it: the report of a day neither reads the patient's other
     // years nor takes their codes and origins.
-    const auto logDay = [&connection, &day](const char* alias) {
-        return core::serviceLogDayCondition(connection, QString::fromLatin1(alias), day);
+    const bool dayColumn = core::serviceLogHasDayColumn(connection);
+    const auto logDay = [&connection, &day, dayColumn](const char* alias) {
+        return core::serviceLogDayCondition(connection, QString::fromLatin1(alias), day, dayColumn);
     };
     // The latest service-log row of the patient on the day that meets a condition.
     const auto logRow = [&logDay](const QString& condition, const QString& value) -> QString {
@@ -255,10 +257,10 @@ void TFrm_daftar_rincian_pasien::FormShow() {
 void TFrm_daftar_rincian_pasien::btn_cari_daftarClick() {
     const QString day = dtp1->date().toString(QStringLiteral("yyyy-MM-dd"));
     const bool bySubqueries = app().traits().serviceReportBySubqueries;
-    const QString statement = bySubqueries ? forms::serviceReportBySubqueries(app().connection(), day)
-                                           : forms::serviceReportStatement(app().connection(), day);
     // A failing statement leaves the grid without rows.
     Rincian->close();
+    const QString statement = bySubqueries ? forms::serviceReportBySubqueries(app().connection(), day)
+                                           : forms::serviceReportStatement(app().connection(), day);
     Rincian->setSql(statement);
     Rincian->open();
     if (bySubqueries)

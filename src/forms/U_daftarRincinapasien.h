@@ -45,8 +45,10 @@ private:
 };
 
 namespace forms {
-// The report statement of a day ("yyyy-mm-dd"), the day escaped for the connection.
-QString serviceReportStatement(const platform::Connection& connection, const QString& day);
+// The report statement of a day ("yyyy-mm-dd"), the day escaped for the
+// connection; it asks the server whether the service log has the upgrade's day
+// column (core::serviceLogHasDayColumn) and names it only then.
+QString serviceReportStatement(platform::Connection& connection, const QString& day);
 // The same report built with one subquery per column.
-QString serviceReportBySubqueries(const platform::Connection& connection, const QString& day);
+QString serviceReportBySubqueries(platform::Connection& connection, const QString& day);
 } // namespace forms

@@ -69,14 +69,34 @@ TEST(DayFilter, EveryDayFilterGetsTheEquivalentIndexCondition) {
     }
 }
 
-TEST(DayFilter, ServiceLogDayIsTheRangeAndTheIndexedDay) {
+// The service log's day is a range of its DATETIME column, followed by the
+// upgrade's day column only where the site has it.
+TEST(DayFilter, ServiceLogDayIsTheRangeAndTheDayColumnWhereThereIsOne) {
     platform::Connection closed;
-    EXPECT_EQ(platform::sqlText(closed,
-                                core::serviceLogDayCondition(closed, QStringLiteral("e"), "2024-02-29"), {}),
-              QStringLiteral(" and e.tanggal >= \"2024-02-29\" and e.tanggal < \"2024-03-01\" and e.hari = "
-                             "\"2024-02-29\""));
-    EXPECT_EQ(core::serviceLogDayCondition(closed, QStringLiteral("e"), QStringLiteral("2024-02-30")),
-              QString());
+    const auto condition = [&closed](bool dayColumn) {
+        return platform::sqlText(
+            closed, core::serviceLogDayCondition(closed, QStringLiteral("e"), "2024-02-29", dayColumn), {});
+    };
+    EXPECT_EQ(condition(false),
+              QStringLiteral(" and e.tanggal >= \"2024-02-29\" and e.tanggal < \"2024-03-01\""));
+    EXPECT_EQ(condition(true),
+              QStringLiteral(" and e.tanggal >= \"2024-02-29\" and e.tanggal < \"2024-03-01\" and "
+                             "e.hari = \"2024-02-29\""));
+    for (const bool dayColumn : {false, true})
+        EXPECT_EQ(core::serviceLogDayCondition(closed, QStringLiteral("e"), QStringLiteral("2024-02-30"),
+                                               dayColumn),
+                  QString());
+}
+
+// The day column counts where db/upgrade.sql added it; not on a site's tables
+// without it, nor where a site has a column of that name of its own.
+TEST(DayFilter, TheLogsDayColumnIsTheUpgradesOnly) {
+    testing_support::TestDatabase upgraded;
+    EXPECT_TRUE(core::serviceLogHasDayColumn(upgraded.admin()));
+    testing_support::TestDatabase plain(testing_support::withoutSiteUpgrade());
+    EXPECT_FALSE(core::serviceLogHasDayColumn(plain.admin()));
+    plain.exec(QStringLiteral("alter table finger_laporan add column hari varchar(10) not null default ''"));
+    EXPECT_FALSE(core::serviceLogHasDayColumn(plain.admin()));
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,46 @@ const QStringList kTitles = {"Tanggal",
                              "MJKN",
                              "No Antrian"};
 
+// The day of the fixture as the base build's report shows it.
+QStringList expectedToday(const QString& shortDay) {
+    const QString d = shortDay + u'|';
+    return {
+        d + "Ani & Co|UMUM|Poli Umum|08:00:00|00.05.00|08:05:00|00.05.00|08:10:00|00.20.00|08:30:00|00.15.00|"
+            "08:45:00|08:45:00|00.15.00|09:00:00|1|||A001",
+        d + "Budi|UMUM|Poli KIA|08:20:00|00.05.00|08:25:00|00.05.00|08:30:00|00.10.00|08:40:00||||||"
+            "|1||P001",
+        d + "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.02.00|09:00:00|00.40.00|"
+            "09:40:00|09:40:00|||||1|B001",
+        d + "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.32.00|09:30:00|00.10.00|"
+            "09:40:00|09:40:00|||||1|B001",
+        d + "Dodi|UMUM|Poli Umum|||||10:00:00|||||||||||",
+    };
+}
+
+// The same day as the 2023 build's report shows it.
+QStringList expectedTodayBySubqueries(const QString& shortDay) {
+    const QString d = shortDay + u'|';
+    return {
+        "1|" + d +
+            "Ani & Co|UMUM|Poli Umum|08:00:00|00.05.00|08:05:00|00.05.00|08:10:00|00.20.00|08:30:00|00.15.00|"
+            "08:45:00|08:45:00|00.15.00|09:00:00|1|||A001",
+        "2|" + d +
+            "Budi|UMUM|Poli KIA|08:20:00|00.05.00|08:25:00|00.05.00|08:30:00|00.10.00|08:40:00||||||"
+            "|1||P001",
+        // The latest clinic call of the day counts.
+        "3|" + d +
+            "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.32.00|09:30:00|00.10.00|"
+            "09:40:00|09:40:00|||||1|B001",
+    };
+}
+
+// The two clinic calls of one visit come in no fixed order.
+QStringList inCallOrder(QStringList rows) {
+    if (rows.size() == 5 && rows[2] > rows[3])
+        rows.swapItemsAt(2, 3);
+    return rows;
+}
+
 // Every visit of the day with the times of its steps: the registration, the
 // desk call and the clinic call found in the service log by the ticket's
 // code, sick-visit and healthy-visit clinics alike; one row per clinic call.
@@ -43,23 +83,7 @@ TEST_F(ServiceReport, ListsEveryVisitOfTheDayWithTheTimesOfItsSteps) {
         titles << column.title;
     EXPECT_EQ(titles, kTitles);
 
-    const QString d = shortDay(today) + u'|';
-    const QStringList expected = {
-        d + "Ani & Co|UMUM|Poli Umum|08:00:00|00.05.00|08:05:00|00.05.00|08:10:00|00.20.00|08:30:00|00.15.00|"
-            "08:45:00|08:45:00|00.15.00|09:00:00|1|||A001",
-        d + "Budi|UMUM|Poli KIA|08:20:00|00.05.00|08:25:00|00.05.00|08:30:00|00.10.00|08:40:00||||||"
-            "|1||P001",
-        d + "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.02.00|09:00:00|00.40.00|"
-            "09:40:00|09:40:00|||||1|B001",
-        d + "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.32.00|09:30:00|00.10.00|"
-            "09:40:00|09:40:00|||||1|B001",
-        d + "Dodi|UMUM|Poli Umum|||||10:00:00|||||||||||",
-    };
-    QStringList rows = shown(report);
-    // The two clinic calls of one visit come in no fixed order.
-    if (rows.size() == 5 && rows[2] > rows[3])
-        rows.swapItemsAt(2, 3);
-    EXPECT_EQ(lines(rows), lines(expected));
+    EXPECT_EQ(lines(inCallOrder(shown(report))), lines(expectedToday(shortDay(today))));
     EXPECT_EQ(report.lbl_hitung_pasien_daftarsms->text(), QStringLiteral("5"));
 }
 
@@ -96,20 +120,7 @@ TEST_F(ServiceReport, EarlierBuildBuildsTheReportFromTheServiceLogAndSavesTheSta
               (QStringList{"Panggil Pendaftaran", "Pelayanan Pendaftaran", "Selesai Pendaftaran",
                            "Tunggu Poli", "Panggil Poli"}));
 
-    const QString d = shortDay(today) + u'|';
-    const QStringList expected = {
-        "1|" + d +
-            "Ani & Co|UMUM|Poli Umum|08:00:00|00.05.00|08:05:00|00.05.00|08:10:00|00.20.00|08:30:00|00.15.00|"
-            "08:45:00|08:45:00|00.15.00|09:00:00|1|||A001",
-        "2|" + d +
-            "Budi|UMUM|Poli KIA|08:20:00|00.05.00|08:25:00|00.05.00|08:30:00|00.10.00|08:40:00||||||"
-            "|1||P001",
-        // The latest clinic call of the day counts.
-        "3|" + d +
-            "Citra|UMUM|Poli Gigi|08:50:00|00.05.00|08:55:00|00.03.00|08:58:00|00.32.00|09:30:00|00.10.00|"
-            "09:40:00|09:40:00|||||1|B001",
-    };
-    EXPECT_EQ(lines(shown(report)), lines(expected));
+    EXPECT_EQ(lines(shown(report)), lines(expectedTodayBySubqueries(shortDay(today))));
     EXPECT_EQ(report.lbl_hitung_pasien_daftarsms->text(), QStringLiteral("3"));
 
     QFile trace(workPath(QStringLiteral("onlineselect1.txt")));
@@ -163,6 +174,36 @@ TEST_F(ServiceReport, KeluarClosesTheReportAndThePatientView) {
     report.btn_keluar_daftar->click();
     EXPECT_FALSE(app->Modul1->TampilanPasien->active());
     EXPECT_FALSE(report.isShowing());
+}
+
+// A site's tables carry their primary keys and the columns of the service log
+// only (no db/upgrade.sql): both builds list the day at open, after a change
+// of the date and at "Hitung Rincian", without an error box.
+class ServiceReportOnSiteTables : public testing_support::OnTablesWithoutUpgrade,
+                                  public report_testing::ReportFixture {};
+
+TEST_F(ServiceReportOnSiteTables, BothBuildsListTheDayAtOpenAtADateChangeAndAtHitungRincian) {
+    ASSERT_EQ(db.secondaryIndexes(), 0);
+    for (const Deliverable deliverable : {Deliverable::TandroReg_u3_2024, Deliverable::TandroReg_2023}) {
+        SCOPED_TRACE(static_cast<int>(deliverable));
+        const bool bySubqueries = deliverable == Deliverable::TandroReg_2023;
+        const QStringList expected =
+            bySubqueries ? expectedTodayBySubqueries(shortDay(today)) : expectedToday(shortDay(today));
+        dialogs.clear();
+        TFrm_daftar_rincian_pasien& report = openReport(deliverable);
+        EXPECT_EQ(lines(inCallOrder(shown(report))), lines(expected));
+
+        report.dtp1->setDate(QDate::fromString(yesterday, Qt::ISODate));
+        const QStringList rows = shown(report);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(rows[0].contains(QStringLiteral("|Eko|UMUM|Poli Umum|"))) << rows[0].toStdString();
+
+        report.dtp1->setDate(QDate::fromString(today, Qt::ISODate));
+        report.btn_cari_daftar->click();
+        EXPECT_EQ(lines(inCallOrder(shown(report))), lines(expected));
+        EXPECT_EQ(report.lbl_hitung_pasien_daftarsms->text(), QString::number(expected.size()));
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'\n').toStdString();
+    }
 }
 
 } // namespace

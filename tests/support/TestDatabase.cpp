@@ -50,6 +50,12 @@ ServerAddress ServerAddress::fromEnvironment() {
     return a;
 }
 
+ServerAddress withoutSiteUpgrade() {
+    ServerAddress a = ServerAddress::fromEnvironment();
+    a.templateDatabase = env("DESK_TEST_DB_PLAIN_TEMPLATE", QStringLiteral("desk_plain"));
+    return a;
+}
+
 TestDatabase::TestDatabase() : TestDatabase(serverInUse ? *serverInUse : ServerAddress::fromEnvironment()) {}
 
 TestDatabase::TestDatabase(const ServerAddress& server) : m_server(server) {
@@ -141,10 +147,21 @@ QStringList TestDatabase::rows(const QString& sql) {
     return out;
 }
 
+int TestDatabase::secondaryIndexes() {
+    return scalar(QStringLiteral(
+                      "select count(distinct table_name, index_name) from information_schema.statistics "
+                      "where table_schema=database() and index_name<>'PRIMARY'"))
+        .toInt();
+}
+
 void TestDatabase::loadDemo() {
-    QFile file(QStringLiteral(DESK_SOURCE_DIR "/db/demo.sql"));
+    loadSqlFile(QStringLiteral("db/demo.sql"));
+}
+
+void TestDatabase::loadSqlFile(const QString& relativePath) {
+    QFile file(QStringLiteral(DESK_SOURCE_DIR "/") + relativePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read db/demo.sql");
+        throw std::runtime_error("cannot read " + relativePath.toStdString());
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MYSQL_PWD"), m_server.password);
@@ -157,8 +174,8 @@ void TestDatabase::loadDemo() {
     client.closeWriteChannel();
     client.waitForFinished(120000);
     if (client.exitCode() != 0)
-        throw std::runtime_error("loading db/demo.sql failed: " +
-                                 client.readAllStandardError().toStdString());
+        throw std::runtime_error("loading " + relativePath.toStdString() +
+                                 " failed: " + client.readAllStandardError().toStdString());
 }
 
 namespace {

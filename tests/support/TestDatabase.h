@@ -67,8 +67,23 @@ private:
     const ServerAddress* m_previous;
 };
 
+// The shared test server with the template of the tables as a site that never
+// ran db/upgrade.sql has them (DESK_TEST_DB_PLAIN_TEMPLATE, "desk_plain"):
+// db/schema.sql and db/procedures.sql only.
+ServerAddress withoutSiteUpgrade();
+
+// While one lives, every TestDatabase made with the default constructor is
+// made from the template without the site upgrade; a fixture that derives
+// from it first (before AppFixture) runs its tests on those tables.
+class OnTablesWithoutUpgrade {
+private:
+    ServerAddress m_server = withoutSiteUpgrade();
+    DatabasesOn m_on{m_server};
+};
+
 // A fresh database for one test, copied from the template database that the
-// test script loads from db/schema.sql and db/procedures.sql; dropped at the end.
+// test script loads from db/schema.sql, db/upgrade.sql and db/procedures.sql;
+// dropped at the end.
 class TestDatabase {
 public:
     TestDatabase();
@@ -89,6 +104,11 @@ public:
     QStringList rows(const QString& sql);
     // Loads the demo data into this database.
     void loadDemo();
+    // How many indexes besides the primary keys the database's tables have.
+    int secondaryIndexes();
+    // Runs a file of the source tree (e.g. "db/upgrade.sql") on this database
+    // with the command-line client.
+    void loadSqlFile(const QString& relativePath);
     // Waits until another session of this database is in a server state
     // ("User lock": waiting for a named lock); false when none is within the time-out.
     bool waitForSessionIn(const QString& state, int timeoutMs = 60000);
