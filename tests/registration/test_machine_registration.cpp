@@ -1,9 +1,11 @@
 #include "core/App.h"
+#include "core/AppSettings.h"
 #include "desk/ULayarClient.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 #include "registration_fixture.h"
 #include "support/AppFixture.h"
+#include "support/LinkRelay.h"
 
 #include <QFile>
 
@@ -221,6 +223,51 @@ TEST_F(MachineRegistrationTest, FailedProcedureIsReportedAndNothingIsUndone) {
     EXPECT_TRUE(dialogs.messages.back().plain);
     EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
     EXPECT_TRUE(form.Timer1->isActive()) << "the form waits for its timer";
+}
+
+// The link drops the server's answer after it wrote the visit: of the visit
+// transaction's COMMIT (u1), of the call of the procedure that commits by
+// itself (u2). The machine looks the visit up once the lost session is ended:
+// the visit is told written, no failure is shown.
+TEST_F(MachineRegistrationTest, AVisitWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
+    ensureVisitProcedure();
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        const char* statement;
+    };
+    for (const Case& c : {Case{"u1", Deliverable::Kelvasi_u1_2024, "COMMIT"},
+                          Case{"u2", Deliverable::Kelvasi_u2_2024, "call SPapmsimpus"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        testing_support::LinkRelay link(db.server().port);
+        {
+            core::AppSettings s(settingsPath());
+            s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+        }
+        open(c.deliverable);
+        bool told = false;
+        bool written = false;
+        app->frm_RegInputSimpus->setVisitListener([&](bool w) {
+            told = true;
+            written = w;
+        });
+        link.statement = c.statement;
+        link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
+        dialogs.messages.clear();
+        checkIn(QStringLiteral("0"));
+        app->frm_RegInputSimpus->setVisitListener({});
+
+        EXPECT_EQ(link.cuts, 1);
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
+        EXPECT_TRUE(told && written);
+        for (const auto& m : dialogs.messages)
+            EXPECT_FALSE(m.text.contains(QStringLiteral("Lost connection")) ||
+                         m.text.contains(QStringLiteral("tidak jalan")))
+                << m.text.toStdString();
+        app.reset();
+    }
 }
 
 // The card booked POLI UMUM sixty days ago and POLI GIGI today: the visit

@@ -431,3 +431,30 @@ TEST_F(MjknChainTest, ACommitWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
         expectLockFree();
     }
 }
+
+// u2: the answer of the queue-row procedure, which commits by itself, is lost
+// after the rows were written. The machine finds them once the lost session
+// is ended and says nothing false ("tidak jalan"); the rows wait, with their
+// booking still pending, for the check-in's search of what a run left.
+TEST_F(MjknChainTest, AProcedureWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
+    ensureQueueRowProcedure();
+    testing_support::LinkRelay link(db.server().port);
+    connection->disconnect();
+    connection->port = link.port();
+    link.statement = "call SPinsertFingerUnitJKN";
+    link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
+    MjknInboxFields fields = booking();
+    MjknChainEnd end;
+    EXPECT_NO_THROW(end = chain(Deliverable::Kelvasi_u2_2024).run(fields));
+    EXPECT_EQ(link.cuts, 1);
+    EXPECT_EQ(end.message, QString());
+    EXPECT_FALSE(end.completed);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE NoPasien<>'' AND kode='A004'")),
+        QStringLiteral("4"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
+              QStringLiteral("0"));
+    connection->disconnect();
+    connection->port = db.server().port;
+    expectLockFree();
+}

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -28,7 +29,8 @@ class LinkRelay {
 public:
     enum class Cut {
         None,
-        // The COMMIT never reaches the server; both sides are closed.
+        // The COMMIT (or the statement named below) never reaches the
+        // server; both sides are closed.
         BeforeCommit,
         // The server commits; its answer is dropped and both sides closed.
         AnswerOfCommit,
@@ -75,6 +77,8 @@ public:
     int port() const { return m_port; }
 
     std::atomic<Cut> cut{Cut::None};
+    // The statement whose packet the COMMIT cuts act on (its beginning); set before the cut.
+    std::string statement = "COMMIT";
     std::atomic<int> holdMs{0};
     std::atomic<bool> refuseAfterCut{false};
     std::atomic<bool> refusing{false};
@@ -148,7 +152,8 @@ private:
                     cut = Cut::None;
                     ++cuts;
                     (how == Cut::SilentInTransaction ? silentNext : callNext) = true;
-                } else if (how != Cut::None && !inTransactionCut && isQuery(buffer.data(), n, "COMMIT")) {
+                } else if (how != Cut::None && !inTransactionCut &&
+                           isQuery(buffer.data(), n, statement.c_str())) {
                     cut = Cut::None;
                     refusing = refuseAfterCut.load();
                     ++cuts;
