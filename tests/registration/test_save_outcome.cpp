@@ -306,12 +306,14 @@ TEST_F(SaveOutcome, ACommitHeldOnTheWayPastTheTimeOutIsNotWrittenAfterTheDeskWas
     RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
     app->connection().disconnect();
     app->connection().linkTimeoutSeconds = 2;
-    link.holdMs = 4000;
+    // Held until the desk has told the clerk, however long its look-up took.
+    link.holdMs = 120000;
     link.cut = LinkRelay::Cut::HoldCommit;
     dialogs.clear();
     registration_tests::saveModally(dialogs, form);
     ASSERT_EQ(link.cuts, 1);
-    for (int i = 0; i < 600 && !link.heldCommitDelivered; ++i)
+    link.releaseHeld = true;
+    for (int i = 0; i < 1200 && !link.heldCommitDelivered; ++i)
         QThread::msleep(50);
     ASSERT_TRUE(link.heldCommitDelivered);
 

@@ -34,7 +34,7 @@ public:
         BeforeCommit,
         // The server commits; its answer is dropped and both sides closed.
         AnswerOfCommit,
-        // The COMMIT waits holdMs in the relay, then goes to the server.
+        // The COMMIT waits in the relay (see holdMs), then goes to the server.
         HoldCommit,
         // Once the desk's START TRANSACTION is answered, the link forwards
         // nothing more and closes nothing (a cable pulled, a frozen switch).
@@ -79,7 +79,9 @@ public:
     std::atomic<Cut> cut{Cut::None};
     // The statement whose packet the COMMIT cuts act on (its beginning); set before the cut.
     std::string statement = "COMMIT";
+    // A held COMMIT goes on after holdMs, or once releaseHeld is set.
     std::atomic<int> holdMs{0};
+    std::atomic<bool> releaseHeld{false};
     std::atomic<bool> refuseAfterCut{false};
     std::atomic<bool> refusing{false};
     std::atomic<int> cuts{0};
@@ -161,7 +163,10 @@ private:
                         ::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL);
                         ::recv(server, buffer.data(), buffer.size(), 0); // committed; the answer is lost
                     } else if (how == Cut::HoldCommit) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs.load()));
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs.load());
+                        while (!releaseHeld && !m_stop && std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
                         ::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL);
                         heldCommitDelivered = true;
                         heldCommitAnswered = ::recv(server, buffer.data(), buffer.size(), 0) > 0;
