@@ -276,6 +276,8 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
         registration.rows = readMjknWrittenRows(m_connection, fields.edt_nobpjsinbox,
                                                 fields.numbers.lbl_NoUrut, fields.numbers.lbl_date, lastRow);
     }
+    std::optional<platform::CommitUnknown> lostCommit;
+    std::optional<bool> written;
     try {
         platform::Transaction transaction(m_connection);
         copyBooking(fields);
@@ -285,14 +287,13 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
             transaction.commit();
         } catch (const platform::CommitUnknown& lost) {
             // Taking the rows back is right only when the marks were not written.
-            const std::optional<bool> written =
-                m_connection.lookUpAfterLoss(lost.session(), [&](platform::Connection& c) {
-                    return firstValue(c.execute(mjknBookingCopyMarkedStatement(c, fields)),
-                                      QStringLiteral("n")) != QStringLiteral("0");
-                });
-            if (!written || *written)
-                return lostCommitEnd(lost, written);
-            throw;
+            written = m_connection.lookUpAfterLoss(lost.session(), [&](platform::Connection& c) {
+                return firstValue(c.execute(mjknBookingCopyMarkedStatement(c, fields)),
+                                  QStringLiteral("n")) != QStringLiteral("0");
+            });
+            if (written && !*written)
+                throw;
+            lostCommit = lost;
         }
     } catch (const platform::DatabaseError&) {
         // The procedure's rows must not stay without their booking marked:
@@ -304,6 +305,8 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
         }
         throw;
     }
+    if (lostCommit)
+        return lostCommitEnd(*lostCommit, written);
     return completedEnd(registration);
 }
 
