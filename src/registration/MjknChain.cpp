@@ -209,12 +209,14 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
     try {
         transaction.commit();
     } catch (const platform::CommitUnknown& lost) {
-        const std::optional<bool> written =
-            m_connection.lookUpAfterLoss(lost.session(), [&](platform::Connection& c) {
+        const std::optional<bool> written = m_connection.lookUpAfterLoss(
+            lost.session(),
+            [&](platform::Connection& c) {
                 return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
                                             fields.numbers.lbl_date, lastRow)
                             .empty();
-            });
+            },
+            lookUpWaitSeconds());
         return lostCommitEnd(lost, written);
     }
     registration.fields = fields;
@@ -252,12 +254,14 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
             QString told = error.text();
             if (platform::isConnectionLoss(error.code())) {
                 // The procedure may have committed its rows before the link went.
-                const std::optional<bool> written =
-                    m_connection.lookUpAfterLoss(m_connection.lostSession(), [&](platform::Connection& c) {
+                const std::optional<bool> written = m_connection.lookUpAfterLoss(
+                    m_connection.lostSession(),
+                    [&](platform::Connection& c) {
                         return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
                                                     fields.numbers.lbl_date, lastRow)
                                     .empty();
-                    });
+                    },
+                    lookUpWaitSeconds());
                 // Rows without their booking marked: the check-in's search for
                 // what a run left takes them back and registers the booking afresh.
                 if (written && *written)
@@ -287,10 +291,13 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
             transaction.commit();
         } catch (const platform::CommitUnknown& lost) {
             // Taking the rows back is right only when the marks were not written.
-            written = m_connection.lookUpAfterLoss(lost.session(), [&](platform::Connection& c) {
-                return firstValue(c.execute(mjknBookingCopyMarkedStatement(c, fields)),
-                                  QStringLiteral("n")) != QStringLiteral("0");
-            });
+            written = m_connection.lookUpAfterLoss(
+                lost.session(),
+                [&](platform::Connection& c) {
+                    return firstValue(c.execute(mjknBookingCopyMarkedStatement(c, fields)),
+                                      QStringLiteral("n")) != QStringLiteral("0");
+                },
+                lookUpWaitSeconds());
             if (written && !*written)
                 throw;
             lostCommit = lost;
@@ -319,6 +326,12 @@ bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
         m_connection.execute(mjknBookingClaimStatement(m_connection, m_traits, fields));
     return firstValue(result, QStringLiteral("semua")) != QStringLiteral("0") &&
            firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
+}
+
+// An unattended machine waits for its server to answer the look-up; a desk
+// tells its clerk at once.
+int MjknChain::lookUpWaitSeconds() const {
+    return m_traits.machineRegistrationForms ? platform::kUnattendedLookUpSeconds : 0;
 }
 
 // A COMMIT whose answer the link lost, looked up once its session was ended.

@@ -199,6 +199,7 @@ private:
     void logRegistration(const MjknInboxFields& fields);
     bool registeredElsewhere(const MjknInboxFields& fields);
     MjknChainEnd completedEnd(MjknRegistration& registration) const;
+    int lookUpWaitSeconds() const;
     static MjknChainEnd lostCommitEnd(const platform::CommitUnknown& lost, std::optional<bool> written);
 
     platform::Connection& m_connection;

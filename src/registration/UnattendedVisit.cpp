@@ -239,10 +239,12 @@ UnattendedVisitResult UnattendedVisit::writeRows(const UnattendedVisitInput& inp
         transaction->commit();
     } catch (const platform::CommitUnknown& lost) {
         // Written: the visit stands, and nothing false is said of it.
-        const std::optional<bool> written =
-            m_connection.lookUpAfterLoss(lost.session(), [&](platform::Connection& c) {
+        const std::optional<bool> written = m_connection.lookUpAfterLoss(
+            lost.session(),
+            [&](platform::Connection& c) {
                 return firstCount(c, visitCountStatement(c, result.visitId)) > 0;
-            });
+            },
+            platform::kUnattendedLookUpSeconds);
         if (!written)
             throw platform::outcomeUnknown(lost);
         if (!*written)
@@ -303,15 +305,17 @@ UnattendedVisitResult UnattendedVisit::callProcedure(const UnattendedVisitInput&
     } catch (const platform::DatabaseError& error) {
         QString told = error.text();
         if (platform::isConnectionLoss(error.code()) && !lastVisit.isEmpty()) {
-            const std::optional<bool> written =
-                m_connection.lookUpAfterLoss(m_connection.lostSession(), [&](platform::Connection& c) {
+            const std::optional<bool> written = m_connection.lookUpAfterLoss(
+                m_connection.lostSession(),
+                [&](platform::Connection& c) {
                     return firstCount(
                                c, platform::sqlText(c,
                                                     QStringLiteral("select count(*) as n from visits "
                                                                    "where id>\"%1\" and patient_id=\"%2\" "
                                                                    "and tanggal=\"%3\""),
                                                     {lastVisit, input.form.edt_noindexinbox, day})) > 0;
-                });
+                },
+                platform::kUnattendedLookUpSeconds);
             if (written && *written) {
                 result.statements.push_back(call);
                 result.visitWritten = true;

@@ -85,6 +85,8 @@ public:
     std::atomic<bool> refuseAfterCut{false};
     std::atomic<bool> refusing{false};
     std::atomic<int> cuts{0};
+    // Links refused so far.
+    std::atomic<int> refused{0};
     // A held COMMIT was handed to the server (what it answered is in heldCommitAnswered).
     std::atomic<bool> heldCommitDelivered{false};
     std::atomic<bool> heldCommitAnswered{false};
@@ -102,6 +104,7 @@ private:
                 continue;
             if (refusing) {
                 ::close(desk);
+                ++refused;
                 continue;
             }
             const int server = connectToServer();

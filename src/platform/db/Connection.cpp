@@ -321,7 +321,20 @@ bool Connection::endSession(const SessionRef& session) {
 }
 
 std::optional<bool> Connection::lookUpAfterLoss(const SessionRef& lost,
-                                                const std::function<bool(Connection&)>& written) {
+                                                const std::function<bool(Connection&)>& written,
+                                                int waitSeconds) {
+    const qint64 until = steadyMs() + qint64(waitSeconds) * 1000;
+    for (;;) {
+        if (const std::optional<bool> found = lookUpOnce(lost, written))
+            return found;
+        if (steadyMs() >= until)
+            return std::nullopt;
+        QThread::msleep(500);
+    }
+}
+
+std::optional<bool> Connection::lookUpOnce(const SessionRef& lost,
+                                           const std::function<bool(Connection&)>& written) {
     Connection side;
     Connection* reader = this;
     if (m_holds > 0) {

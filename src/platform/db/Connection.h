@@ -38,6 +38,9 @@ constexpr int kHeldSessionIdleSeconds = 30;
 static_assert(kHeldSessionIdleSeconds > kLinkTimeoutSeconds);
 // How long a look-up after a lost COMMIT waits for the lost session to end.
 constexpr int kLostSessionEndSeconds = 10;
+// How long an unattended machine tries again to look up work whose answer a
+// lost link never gave: a server started again after a crash answers within it.
+constexpr int kUnattendedLookUpSeconds = 30;
 
 // One session on the server: its thread id, and when it was opened (on the
 // client's monotonic clock, in ms), which tells it from a session of the same
@@ -122,9 +125,11 @@ public:
     // `written` reads it once that session is ended, on this connection, or
     // on a side connection with the same parameters while a lock or
     // transaction of the lost session still holds this one. Nothing when the
-    // server does not answer or the session cannot be confirmed ended.
+    // server does not answer or the session cannot be confirmed ended, after
+    // trying again for waitSeconds (a machine nobody watches waits for a
+    // server that restarts; a desk tells its clerk at once).
     std::optional<bool> lookUpAfterLoss(const SessionRef& lost,
-                                        const std::function<bool(Connection&)>& written);
+                                        const std::function<bool(Connection&)>& written, int waitSeconds = 0);
     // The error that ended the last lost session (what a statement of a
     // transaction or lock of that session raises).
     DatabaseError lostSessionError() const;
@@ -144,6 +149,7 @@ private:
     // Runs a session setting that no caller counts among its statements.
     void applySetting(const QByteArray& statement);
     bool sessionGone(const SessionRef& session);
+    std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
     st_mysql* m_handle = nullptr;
     int m_statements = 0;
