@@ -1,8 +1,12 @@
 // Fault benchmark: desks at work while their database server is killed
-// (SIGKILL) and started again, or frozen (SIGSTOP) and let go on (SIGCONT).
+// (SIGKILL) and started again, or frozen (SIGSTOP) and let go on (SIGCONT);
+// or while one desk is frozen mid-save (desk-freeze: SIGSTOP of desk 0 once its
+// save has begun its transaction, SIGCONT after D seconds) or cut off
+// silently mid-save (desk-silent: desk 0's link, through a relay, forwards
+// nothing and closes nothing from then on).
 //
 //   fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D]
-//                [--fault kill|freeze] [--old-link 1]
+//                [--fault kill|freeze|desk-freeze|desk-silent] [--old-link 1]
 //
 // The program starts a server of its own (scripts/mariadb.sh; on a port of
 // DESK_TEST_SPARE_PORTS when set), arranges one database, and runs N desk
@@ -25,6 +29,7 @@
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputAntrian.h"
+#include "support/LinkRelay.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -35,6 +40,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -50,7 +57,7 @@ struct Options {
     int seconds = 24;
     int killAfter = 8;
     int down = 3;
-    bool freeze = false;
+    enum class Fault { Kill, Freeze, DeskFreeze, DeskSilent } fault = Fault::Kill;
     bool oldLink = false;
     // Desk process only.
     int desk = -1;
@@ -433,15 +440,21 @@ int runOutage(const Options& o) {
     environment.insert(QStringLiteral("DESK_TEST_DB_HOST"), address.host);
     environment.insert(QStringLiteral("DESK_TEST_DB_USER"), address.user);
     environment.insert(QStringLiteral("DESK_TEST_DB_PASSWORD"), address.password);
+    const bool deskFault = o.fault == Options::Fault::DeskFreeze || o.fault == Options::Fault::DeskSilent;
+    // Desk 0 reaches the server through a relay that can cut it off or freeze it mid-save.
+    std::unique_ptr<testing_support::LinkRelay> relay;
+    if (deskFault)
+        relay = std::make_unique<testing_support::LinkRelay>(address.port);
     for (int i = 0; i < o.desks; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("--desk"),     QString::number(i),
-                              QStringLiteral("--database"), db.name(),
-                              QStringLiteral("--port"),     QString::number(address.port),
-                              QStringLiteral("--day"),      desk.day,
-                              QStringLiteral("--until"),    QString::number(desk.until)};
+        QStringList arguments{
+            QStringLiteral("--desk"),     QString::number(i),
+            QStringLiteral("--database"), db.name(),
+            QStringLiteral("--port"),     QString::number(relay && i == 0 ? relay->port() : address.port),
+            QStringLiteral("--day"),      desk.day,
+            QStringLiteral("--until"),    QString::number(desk.until)};
         if (o.oldLink)
             arguments << QStringLiteral("--old-link") << QStringLiteral("1");
         p->start(QCoreApplication::applicationFilePath(), arguments);
@@ -449,13 +462,43 @@ int runOutage(const Options& o) {
     }
 
     QThread::msleep(ulong(o.killAfter) * 1000);
-    const qint64 faultAt = now();
-    o.freeze ? server.freeze() : server.kill();
-    QThread::msleep(ulong(o.down) * 1000);
-    o.freeze ? server.thaw() : server.start();
-    const qint64 upAt = now();
-    std::printf("server %s at %.1f s, answering again at %.1f s\n", o.freeze ? "frozen" : "killed",
-                (faultAt - start) / 1000.0, (upAt - start) / 1000.0);
+    qint64 faultAt = now();
+    qint64 upAt = faultAt;
+    const bool freeze = o.fault == Options::Fault::Freeze;
+    if (deskFault) {
+        // The fault falls on desk 0's next save, once its transaction has begun
+        // (the numbering and arrival locks are held then).
+        std::atomic<qint64> cutAt{0};
+        const qint64 frozenPid = desks.front()->processId();
+        relay->inTransaction = [&cutAt, frozenPid] {
+            ::kill(pid_t(frozenPid), SIGSTOP);
+            cutAt = now();
+        };
+        relay->cut = o.fault == Options::Fault::DeskFreeze
+                         ? testing_support::LinkRelay::Cut::CallInTransaction
+                         : testing_support::LinkRelay::Cut::SilentInTransaction;
+        while (relay->cuts == 0 && now() < desk.until)
+            QThread::msleep(5);
+        faultAt = o.fault == Options::Fault::DeskFreeze && cutAt ? cutAt.load() : now();
+        if (o.fault == Options::Fault::DeskFreeze) {
+            QThread::msleep(ulong(o.down) * 1000);
+            ::kill(pid_t(frozenPid), SIGCONT);
+        }
+        upAt = now();
+        std::printf(
+            "desk 0 %s mid-save at %.1f s%s\n",
+            o.fault == Options::Fault::DeskFreeze ? "frozen" : "cut off silently", (faultAt - start) / 1000.0,
+            o.fault == Options::Fault::DeskFreeze
+                ? qPrintable(QStringLiteral(", going on at %1 s").arg((upAt - start) / 1000.0, 0, 'f', 1))
+                : "");
+    } else {
+        freeze ? server.freeze() : server.kill();
+        QThread::msleep(ulong(o.down) * 1000);
+        freeze ? server.thaw() : server.start();
+        upAt = now();
+        std::printf("server %s at %.1f s, answering again at %.1f s\n", freeze ? "frozen" : "killed",
+                    (faultAt - start) / 1000.0, (upAt - start) / 1000.0);
+    }
 
     std::map<int, std::vector<Attempt>> attempts;
     for (int i = 0; i < o.desks; ++i) {
@@ -573,6 +616,35 @@ int runOutage(const Options& o) {
             }
         }
     }
+    if (deskFault) {
+        // The other desks: presses that failed after the fault, and when each
+        // registering desk saved again after its last failure.
+        int othersFailed = 0;
+        qint64 lastFailure = -1, allAgain = 0;
+        for (int i = 1; i < o.desks; ++i) {
+            qint64 last = -1, again = 0;
+            for (const Attempt& a : attempts[i]) {
+                if (a.ended < faultAt)
+                    continue;
+                const bool ok = a.told == QStringLiteral("saved") || a.told == QStringLiteral("called") ||
+                                a.told == QStringLiteral("taken");
+                if (!ok) {
+                    ++othersFailed;
+                    last = a.ended - faultAt;
+                    again = -1;
+                } else if (again < 0) {
+                    again = a.ended - faultAt;
+                }
+            }
+            lastFailure = std::max(lastFailure, last);
+            allAgain = again < 0 || allAgain < 0 ? -1 : std::max(allAgain, again);
+        }
+        std::printf("presses failed on the other desks     %d\n", othersFailed);
+        std::printf("their last failure, after the fault   %s\n",
+                    lastFailure < 0 ? "-" : qPrintable(QString::number(lastFailure / 1000.0, 'f', 1) + " s"));
+        std::printf("all of them working again after       %s\n",
+                    allAgain < 0 ? "never" : qPrintable(QString::number(allAgain / 1000.0, 'f', 1) + " s"));
+    }
     std::printf("desks                                 %d (%d inbox, %d hand-over, %d calling)\n", o.desks,
                 int(std::count_if(attempts.begin(), attempts.end(),
                                   [](const auto& a) { return roleOf(a.first) == Role::Inbox; })),
@@ -621,7 +693,10 @@ Options parse(const QStringList& args) {
         else if (key == QStringLiteral("--until"))
             o.until = value.toLongLong();
         else if (key == QStringLiteral("--fault"))
-            o.freeze = value == QStringLiteral("freeze");
+            o.fault = value == QStringLiteral("freeze")        ? Options::Fault::Freeze
+                      : value == QStringLiteral("desk-freeze") ? Options::Fault::DeskFreeze
+                      : value == QStringLiteral("desk-silent") ? Options::Fault::DeskSilent
+                                                               : Options::Fault::Kill;
         else if (key == QStringLiteral("--old-link"))
             o.oldLink = value != QStringLiteral("0");
     }
@@ -637,7 +712,7 @@ int main(int argc, char** argv) {
     const Options o = parse(arguments);
     if (o.desks < 1 || o.killAfter < 0 || o.down < 0 || o.seconds <= o.killAfter + o.down) {
         std::fprintf(stderr, "usage: fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D] "
-                             "[--fault kill|freeze] [--old-link 1] (S > K + D)\n");
+                             "[--fault kill|freeze|desk-freeze|desk-silent] [--old-link 1] (S > K + D)\n");
         return 2;
     }
     try {

@@ -106,6 +106,16 @@ QString mjknBookingCopyDoneStatement(const platform::Connection& connection, con
         {f.numbers.lbl_NoUrut, f.edt_nobpjsinbox, f.numbers.lbl_date, f.lbl_poli});
 }
 
+// Counts the booking copy marked done with this registration's code.
+QString mjknBookingCopyMarkedStatement(const platform::Connection& connection, const MjknInboxFields& f) {
+    return platform::sqlText(
+        connection,
+        QStringLiteral("select count(*) as n from finger_online_pasien where no_apm=\"%1\" "
+                       "and flag=\"sudah\" and no_bpjs=\"%2\" and tgl_kunjungan=\"%3\" "
+                       "and poli=\"%4\""),
+        {f.numbers.lbl_NoUrut, f.edt_nobpjsinbox, f.numbers.lbl_date, f.lbl_poli});
+}
+
 QString mjknRegistrationLogStatement(const platform::Connection& connection,
                                      const core::EditionTraits& traits, const MjknInboxFields& f) {
     return platform::sqlText(
@@ -196,7 +206,19 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
     writeCashierRow(fields);
     registration.rows = readMjknWrittenRows(m_connection, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
                                             fields.numbers.lbl_date, lastRow);
-    transaction.commit();
+    try {
+        transaction.commit();
+    } catch (const platform::CommitUnknown& lost) {
+        const std::optional<bool> written = m_connection.lookUpAfterLoss(
+            lost.session(),
+            [&](platform::Connection& c) {
+                return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
+                                            fields.numbers.lbl_date, lastRow)
+                            .empty();
+            },
+            lookUpWaitSeconds());
+        return lostCommitEnd(lost, written);
+    }
     registration.fields = fields;
     return completedEnd(registration);
 }
@@ -229,23 +251,57 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
         try {
             m_connection.execute(call);
         } catch (const platform::DatabaseError& error) {
+            QString told = error.text();
+            if (platform::isConnectionLoss(error.code())) {
+                // The procedure may have committed its rows before the link went.
+                const std::optional<bool> written = m_connection.lookUpAfterLoss(
+                    m_connection.lostSession(),
+                    [&](platform::Connection& c) {
+                        return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
+                                                    fields.numbers.lbl_date, lastRow)
+                                    .empty();
+                    },
+                    lookUpWaitSeconds());
+                // Rows without their booking marked: the check-in's search for
+                // what a run left takes them back and registers the booking afresh.
+                if (written && *written)
+                    return {};
+                if (!written)
+                    told = platform::outcomeUnknown(error).text();
+            }
             // Without queue rows the booking stays pending, and no copy is left.
             MjknChainEnd end;
             end.message = (today ? QStringLiteral("SPinsertFingerUnitJKN skrg tidak jalan: ")
                                  : QStringLiteral("SPinsertFingerUnitJKN besok tidak jalan: ")) +
-                          error.text();
+                          told;
             return end;
         }
         registration.fields = fields;
         registration.rows = readMjknWrittenRows(m_connection, fields.edt_nobpjsinbox,
                                                 fields.numbers.lbl_NoUrut, fields.numbers.lbl_date, lastRow);
     }
+    std::optional<platform::CommitUnknown> lostCommit;
+    std::optional<bool> written;
     try {
         platform::Transaction transaction(m_connection);
         copyBooking(fields);
         markBookingDone(fields);
         logRegistration(fields);
-        transaction.commit();
+        try {
+            transaction.commit();
+        } catch (const platform::CommitUnknown& lost) {
+            // Taking the rows back is right only when the marks were not written.
+            written = m_connection.lookUpAfterLoss(
+                lost.session(),
+                [&](platform::Connection& c) {
+                    return firstValue(c.execute(mjknBookingCopyMarkedStatement(c, fields)),
+                                      QStringLiteral("n")) != QStringLiteral("0");
+                },
+                lookUpWaitSeconds());
+            if (written && !*written)
+                throw;
+            lostCommit = lost;
+        }
     } catch (const platform::DatabaseError&) {
         // The procedure's rows must not stay without their booking marked:
         // the booking would count as queued and never be served. What cannot
@@ -256,6 +312,8 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
         }
         throw;
     }
+    if (lostCommit)
+        return lostCommitEnd(*lostCommit, written);
     return completedEnd(registration);
 }
 
@@ -268,6 +326,25 @@ bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
         m_connection.execute(mjknBookingClaimStatement(m_connection, m_traits, fields));
     return firstValue(result, QStringLiteral("semua")) != QStringLiteral("0") &&
            firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
+}
+
+// An unattended machine waits for its server to answer the look-up; a desk
+// tells its clerk at once.
+int MjknChain::lookUpWaitSeconds() const {
+    return m_traits.machineRegistrationForms ? platform::kUnattendedLookUpSeconds : 0;
+}
+
+// A COMMIT whose answer the link lost, looked up once its session was ended.
+// Written: nothing false is said, and the check-in's search for what a run
+// left between the chain and the visit finishes the booking (its claim and
+// numbering lock went with the session, so this cycle cannot go on). Not
+// written: the loss is the error. Not known: the error says so.
+MjknChainEnd MjknChain::lostCommitEnd(const platform::CommitUnknown& lost, std::optional<bool> written) {
+    if (!written)
+        throw platform::outcomeUnknown(lost);
+    if (!*written)
+        throw platform::DatabaseError(lost.text(), lost.code());
+    return {};
 }
 
 MjknChainEnd MjknChain::completedEnd(MjknRegistration& registration) const {

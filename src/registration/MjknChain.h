@@ -36,6 +36,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -95,6 +96,7 @@ QString mjknBookingDoneStatement(const platform::Connection& connection, const c
 QString mjknBookingClaimStatement(const platform::Connection& connection, const core::EditionTraits& traits,
                                   const MjknInboxFields& fields);
 QString mjknBookingCopyDoneStatement(const platform::Connection& connection, const MjknInboxFields& fields);
+QString mjknBookingCopyMarkedStatement(const platform::Connection& connection, const MjknInboxFields& fields);
 // Service-log row of the registration, "test" from the edition.
 QString mjknRegistrationLogStatement(const platform::Connection& connection,
                                      const core::EditionTraits& traits, const MjknInboxFields& fields);
@@ -197,6 +199,8 @@ private:
     void logRegistration(const MjknInboxFields& fields);
     bool registeredElsewhere(const MjknInboxFields& fields);
     MjknChainEnd completedEnd(MjknRegistration& registration) const;
+    int lookUpWaitSeconds() const;
+    static MjknChainEnd lostCommitEnd(const platform::CommitUnknown& lost, std::optional<bool> written);
 
     platform::Connection& m_connection;
     const core::EditionTraits& m_traits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Form.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "registration/MirroredInserts.h"
 #include "registration/QueueNumbering.h"
@@ -229,8 +230,12 @@ private:
         QString name;
         QString visitDate;
         QueueNumberLabels numbers;
+        // The session whose COMMIT was lost; once it is ended, nothing of it
+        // can be written any more and the look-up can be trusted.
+        platform::SessionRef session;
     };
-    // Looks the unconfirmed save up; nothing when the server does not answer.
+    // Looks the unconfirmed save up; nothing when the server does not answer
+    // or the lost session cannot be confirmed ended.
     std::optional<bool> lookUpUnconfirmed();
     // The save of the lost COMMIT looked up right away.
     SaveOutcome confirmLostCommit(const platform::DatabaseError& lost);

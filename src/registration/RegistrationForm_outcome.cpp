@@ -42,33 +42,36 @@ RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const Visit
         // wrote is on the server or nowhere.
         if (!beforeCommit || (!beforeCommit->visit && !beforeCommit->rowsWritten))
             throw;
-        m_unconfirmed =
-            UnconfirmedSave{*beforeCommit, edt_noindexinbox->text(), edt_namapasieninbox->text(),
-                            tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")), numbers};
+        m_unconfirmed = UnconfirmedSave{*beforeCommit,
+                                        edt_noindexinbox->text(),
+                                        edt_namapasieninbox->text(),
+                                        tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                        numbers,
+                                        lost.session()};
         return confirmLostCommit(lost);
     }
 }
 
 std::optional<bool> RegistrationForm::lookUpUnconfirmed() {
-    platform::Connection& connection = app().connection();
     const UnconfirmedSave& save = *m_unconfirmed;
-    // The visit by its id and patient; without a visit, the desk row by day, code and patient.
-    const QString statement =
-        save.outcome.visit
-            ? platform::sqlText(connection,
-                                QStringLiteral("SELECT COUNT(*) AS n FROM visits WHERE id=\"%1\" AND "
-                                               "patient_id=\"%2\""),
-                                {QString::number(save.outcome.visit->visitId), save.patientId})
-            : platform::sqlText(connection,
-                                QStringLiteral("SELECT COUNT(*) AS n FROM finger_unit WHERE TanggalFingger "
-                                               "LIKE \"%1%%\" AND kode=\"%2\" AND NoPasien=\"%3\" AND "
-                                               "unitid=\"Pendaftaran\""),
-                                {save.numbers.lbl_date, save.numbers.lbl_NoUrut, save.patientId});
-    try {
+    // A COMMIT held on the way may still reach a session that lives on: the
+    // look-up is trusted only once that session is gone.
+    return app().connection().lookUpAfterLoss(save.session, [&save](platform::Connection& connection) {
+        // The visit by its id and patient; without a visit, the desk row by day, code and patient.
+        const QString statement =
+            save.outcome.visit
+                ? platform::sqlText(connection,
+                                    QStringLiteral("SELECT COUNT(*) AS n FROM visits WHERE id=\"%1\" AND "
+                                                   "patient_id=\"%2\""),
+                                    {QString::number(save.outcome.visit->visitId), save.patientId})
+                : platform::sqlText(
+                      connection,
+                      QStringLiteral("SELECT COUNT(*) AS n FROM finger_unit WHERE TanggalFingger "
+                                     "LIKE \"%1%%\" AND kode=\"%2\" AND NoPasien=\"%3\" AND "
+                                     "unitid=\"Pendaftaran\""),
+                      {save.numbers.lbl_date, save.numbers.lbl_NoUrut, save.patientId});
         return connection.execute(statement).firstValue(QStringLiteral("n")).toInt() > 0;
-    } catch (const platform::AppError&) {
-        return std::nullopt;
-    }
+    });
 }
 
 namespace {

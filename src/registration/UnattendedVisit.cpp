@@ -101,6 +101,19 @@ QString unattendedHistoryStatement(const platform::Connection& connection, const
         {visitId, core::escapeLikeWildcards(day), bayar, arrival});
 }
 
+namespace {
+
+int firstCount(platform::Connection& connection, const QString& statement) {
+    return connection.execute(statement).firstValue(QStringLiteral("n")).toInt();
+}
+
+QString visitCountStatement(const platform::Connection& connection, const QString& visitId) {
+    return platform::sqlText(connection, QStringLiteral("select count(*) as n from visits where id=\"%1\""),
+                             {visitId});
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The registration
 
@@ -222,7 +235,21 @@ UnattendedVisitResult UnattendedVisit::writeRows(const UnattendedVisitInput& inp
             return result;
         }
     }
-    transaction->commit();
+    try {
+        transaction->commit();
+    } catch (const platform::CommitUnknown& lost) {
+        // Written: the visit stands, and nothing false is said of it.
+        const std::optional<bool> written = m_connection.lookUpAfterLoss(
+            lost.session(),
+            [&](platform::Connection& c) {
+                return firstCount(c, visitCountStatement(c, result.visitId)) > 0;
+            },
+            platform::kUnattendedLookUpSeconds);
+        if (!written)
+            throw platform::outcomeUnknown(lost);
+        if (!*written)
+            throw platform::DatabaseError(lost.text(), lost.code());
+    }
     result.visitWritten = true;
     return result;
 }
@@ -264,17 +291,42 @@ UnattendedVisitResult UnattendedVisit::callProcedure(const UnattendedVisitInput&
                                    : QStringLiteral("call sp SPapmsimpus mjkn besok"),
                              call);
     platform::NamedLock lock(m_connection, QStringLiteral("visit-arrival"), day, lockTimeoutSeconds);
+    QString lastVisit;
     try {
         if (!lock.acquired())
             throw platform::DatabaseError(
                 QStringLiteral("Kunjungan tanggal %1 sedang disimpan oleh loket lain").arg(day));
+        // The procedure commits by itself: a visit after this id is the one it wrote.
+        lastVisit = QString::number(
+            firstCount(m_connection, QStringLiteral("select ifnull(max(id),0) as n from visits")));
         m_connection.execute(call);
         result.statements.push_back(call);
         result.visitWritten = true;
     } catch (const platform::DatabaseError& error) {
+        QString told = error.text();
+        if (platform::isConnectionLoss(error.code()) && !lastVisit.isEmpty()) {
+            const std::optional<bool> written = m_connection.lookUpAfterLoss(
+                m_connection.lostSession(),
+                [&](platform::Connection& c) {
+                    return firstCount(
+                               c, platform::sqlText(c,
+                                                    QStringLiteral("select count(*) as n from visits "
+                                                                   "where id>\"%1\" and patient_id=\"%2\" "
+                                                                   "and tanggal=\"%3\""),
+                                                    {lastVisit, input.form.edt_noindexinbox, day})) > 0;
+                },
+                platform::kUnattendedLookUpSeconds);
+            if (written && *written) {
+                result.statements.push_back(call);
+                result.visitWritten = true;
+                return result;
+            }
+            if (!written)
+                told = platform::outcomeUnknown(error).text();
+        }
         result.message = (today ? QStringLiteral("SPapmsimpus skrg tidak jalan: ")
                                 : QStringLiteral("SPapmsimpus besok tidak jalan: ")) +
-                         error.text();
+                         told;
     }
     return result;
 }

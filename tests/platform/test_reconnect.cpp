@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using platform::Connection;
 using platform::DatabaseError;
@@ -188,6 +190,92 @@ TEST_F(LostSession, SessionGivesUpALockedRowBeforeANamedLockWaitEnds) {
         desk.execute(QStringLiteral("select @@session.innodb_lock_wait_timeout as wait"));
     EXPECT_EQ(session.firstValue(QStringLiteral("wait")).toInt(), platform::kRowLockWaitSeconds);
     EXPECT_LT(platform::kRowLockWaitSeconds, platform::kNamedLockWaitSeconds);
+}
+
+// While a lock or transaction is held the server ends a silent session after
+// the held-session time-out; once the last hold ends, the server's own idle
+// time-out is back, so that a desk idle between presses keeps its session.
+TEST_F(LostSession, TheServerEndsASilentSessionSoonOnlyWhileItHoldsALockOrTransaction) {
+    const QString timeouts = QStringLiteral(
+        "select @@session.wait_timeout as w, @@session.net_read_timeout as r, @@session.net_write_timeout as "
+        "s, "
+        "@@global.wait_timeout as gw, @@global.net_read_timeout as gr, @@global.net_write_timeout as gs");
+    const auto session = [&] {
+        const platform::ResultSet t = desk.execute(timeouts);
+        return QStringList{t.firstValue(QStringLiteral("w")), t.firstValue(QStringLiteral("r")),
+                           t.firstValue(QStringLiteral("s"))};
+    };
+    const platform::ResultSet global = desk.execute(timeouts);
+    const QStringList serverOwn{global.firstValue(QStringLiteral("gw")),
+                                global.firstValue(QStringLiteral("gr")),
+                                global.firstValue(QStringLiteral("gs"))};
+    const QString held = QString::number(platform::kHeldSessionIdleSeconds);
+    ASSERT_NE(serverOwn.first(), held);
+    EXPECT_EQ(session(), serverOwn);
+    {
+        platform::NamedLock lock(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+        ASSERT_TRUE(lock.acquired());
+        EXPECT_EQ(session(), QStringList({held, held, held}));
+        {
+            platform::Transaction tx(desk);
+            EXPECT_EQ(session(), QStringList({held, held, held}));
+            tx.commit();
+        }
+        EXPECT_EQ(session(), QStringList({held, held, held})) << "the lock still holds the session";
+    }
+    EXPECT_EQ(session(), serverOwn);
+    {
+        platform::Transaction tx(desk);
+        EXPECT_EQ(session(), QStringList({held, held, held}));
+    }
+    EXPECT_EQ(session(), serverOwn);
+}
+
+// A session ended by its id is gone before endSession returns; after a
+// restart of the server the same id belongs to another session, which is
+// left alone.
+TEST_F(LostSession, EndingASessionByItsIdNeverEndsAnotherSessionOfTheSameIdAfterARestart) {
+    const auto connectionTo = [this] {
+        auto c = std::make_unique<Connection>();
+        c->hostName = db.server().host;
+        c->port = db.server().port;
+        c->user = db.server().user;
+        c->password = db.server().password;
+        c->database = db.name();
+        c->execute(QStringLiteral("select 1"));
+        return c;
+    };
+    // The server's uptime counts whole seconds: in the first one after a start
+    // a session's id cannot be told from one of the run before, and is left.
+    while (desk.execute(QStringLiteral("select VARIABLE_VALUE as up from information_schema.GLOBAL_STATUS "
+                                       "where VARIABLE_NAME='UPTIME'"))
+               .firstValue(QStringLiteral("up"))
+               .toInt() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        auto alive = connectionTo();
+        EXPECT_TRUE(desk.endSession(alive->currentSession()));
+        try {
+            alive->execute(QStringLiteral("select 1"));
+            ADD_FAILURE() << "the ended session still answers";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(platform::isConnectionLoss(e.code())) << e.text().toStdString();
+        }
+    }
+    const platform::SessionRef old = desk.currentSession();
+    // The restart comes more than a second after the session opened, as the
+    // server's uptime counts whole seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    server.kill();
+    server.start();
+    std::vector<std::unique_ptr<Connection>> others;
+    while (others.size() < 1000 &&
+           (others.empty() || others.back()->currentSession().threadId < old.threadId))
+        others.push_back(connectionTo());
+    ASSERT_EQ(others.back()->currentSession().threadId, old.threadId);
+    auto checker = connectionTo();
+    EXPECT_TRUE(checker->endSession(old)) << "the server was restarted since";
+    EXPECT_NO_THROW(others.back()->execute(QStringLiteral("select 1")));
 }
 
 } // namespace

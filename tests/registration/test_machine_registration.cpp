@@ -1,11 +1,15 @@
 #include "core/App.h"
+#include "core/AppSettings.h"
 #include "desk/ULayarClient.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 #include "registration_fixture.h"
 #include "support/AppFixture.h"
+#include "support/LinkRelay.h"
 
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 using core::Deliverable;
 
@@ -221,6 +225,65 @@ TEST_F(MachineRegistrationTest, FailedProcedureIsReportedAndNothingIsUndone) {
     EXPECT_TRUE(dialogs.messages.back().plain);
     EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
     EXPECT_TRUE(form.Timer1->isActive()) << "the form waits for its timer";
+}
+
+// The link drops the server's answer after it wrote the visit: of the visit
+// transaction's COMMIT (u1), of the call of the procedure that commits by
+// itself (u2); the server answers again at once, or only after a while (it is
+// being started again). The machine looks the visit up once the lost session
+// is ended, trying again until the server answers: the visit is told written,
+// no failure is shown.
+TEST_F(MachineRegistrationTest, AVisitWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
+    ensureVisitProcedure();
+    struct Case {
+        const char* name;
+        Deliverable deliverable;
+        const char* statement;
+        bool serverAway;
+    };
+    for (const Case& c : {Case{"u1", Deliverable::Kelvasi_u1_2024, "COMMIT", false},
+                          Case{"u2", Deliverable::Kelvasi_u2_2024, "call SPapmsimpus", false},
+                          Case{"u1, server away", Deliverable::Kelvasi_u1_2024, "COMMIT", true},
+                          Case{"u2, server away", Deliverable::Kelvasi_u2_2024, "call SPapmsimpus", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations"})
+            db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        testing_support::LinkRelay link(db.server().port);
+        {
+            core::AppSettings s(settingsPath());
+            s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+        }
+        open(c.deliverable);
+        bool told = false;
+        bool written = false;
+        app->frm_RegInputSimpus->setVisitListener([&](bool w) {
+            told = true;
+            written = w;
+        });
+        link.statement = c.statement;
+        link.refuseAfterCut = c.serverAway;
+        link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
+        // The server answers again once the machine has met it away.
+        std::thread back([&link, away = c.serverAway] {
+            for (int i = 0; away && i < 1200 && link.refused == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            link.refusing = false;
+        });
+        dialogs.messages.clear();
+        checkIn(QStringLiteral("0"));
+        back.join();
+        app->frm_RegInputSimpus->setVisitListener({});
+
+        EXPECT_EQ(link.cuts, 1);
+        EXPECT_EQ(link.refused >= 1, c.serverAway);
+        EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
+        EXPECT_TRUE(told && written);
+        for (const auto& m : dialogs.messages)
+            EXPECT_FALSE(m.text.contains(QStringLiteral("Lost connection")) ||
+                         m.text.contains(QStringLiteral("tidak jalan")))
+                << m.text.toStdString();
+        app.reset();
+    }
 }
 
 // The card booked POLI UMUM sixty days ago and POLI GIGI today: the visit

@@ -2,6 +2,7 @@
 #include "platform/db/DatabaseError.h"
 #include "registration/MjknChain.h"
 #include "registration_fixture.h"
+#include "support/LinkRelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,3 +391,70 @@ TEST_F(MjknChainTest, FailedProcedureIsReportedAndLeavesTheBookingPending) {
 }
 
 } // namespace
+
+// The link drops the answer of the chain's COMMIT after the server wrote it
+// (u1: rows and marks in one transaction; u2: the copy and marks after the
+// procedure's rows). The machine looks it up once the lost session is gone:
+// nothing is said as failed, nothing of it is taken back, and the booking
+// stays registered once for the check-in's search to finish its visit.
+TEST_F(MjknChainTest, ACommitWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
+    ensureQueueRowProcedure();
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(d == Deliverable::Kelvasi_u1_2024 ? "u1" : "u2");
+        db.exec(QStringLiteral("DELETE FROM finger_unit WHERE NoPasien<>''"));
+        db.exec(QStringLiteral("DELETE FROM finger_online_pasien"));
+        db.exec(QStringLiteral("DELETE FROM finger_laporan"));
+        db.exec(QStringLiteral("UPDATE finger_online SET flag='Belum', no_apm=NULL"));
+        testing_support::LinkRelay link(db.server().port);
+        connection->disconnect();
+        connection->port = link.port();
+        link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
+        MjknInboxFields fields = booking();
+        MjknChainEnd end;
+        try {
+            end = chain(d).run(fields);
+        } catch (const platform::AppError& told) {
+            ADD_FAILURE() << "told as failed: " << told.text().toStdString();
+        }
+        EXPECT_EQ(link.cuts, 1);
+        EXPECT_EQ(end.message, QString());
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE NoPasien<>'' AND kode='A004'")),
+            QStringLiteral("4"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online_pasien WHERE flag='sudah' AND "
+                                           "no_apm='A004'")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
+                  QStringLiteral("1"));
+        connection->disconnect();
+        connection->port = db.server().port;
+        expectLockFree();
+    }
+}
+
+// u2: the answer of the queue-row procedure, which commits by itself, is lost
+// after the rows were written. The machine finds them once the lost session
+// is ended and says nothing false ("tidak jalan"); the rows wait, with their
+// booking still pending, for the check-in's search of what a run left.
+TEST_F(MjknChainTest, AProcedureWhoseAnswerIsLostIsLookedUpAndNotToldAsFailed) {
+    ensureQueueRowProcedure();
+    testing_support::LinkRelay link(db.server().port);
+    connection->disconnect();
+    connection->port = link.port();
+    link.statement = "call SPinsertFingerUnitJKN";
+    link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
+    MjknInboxFields fields = booking();
+    MjknChainEnd end;
+    EXPECT_NO_THROW(end = chain(Deliverable::Kelvasi_u2_2024).run(fields));
+    EXPECT_EQ(link.cuts, 1);
+    EXPECT_EQ(end.message, QString());
+    EXPECT_FALSE(end.completed);
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE NoPasien<>'' AND kode='A004'")),
+        QStringLiteral("4"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_online WHERE flag='sudah'")),
+              QStringLiteral("0"));
+    connection->disconnect();
+    connection->port = db.server().port;
+    expectLockFree();
+}

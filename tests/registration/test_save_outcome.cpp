@@ -8,140 +8,37 @@
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputAntrian.h"
 #include "support/AppFixture.h"
+#include "support/LinkRelay.h"
 
+#include <QElapsedTimer>
 #include <QThread>
-#include <arpa/inet.h>
-#include <atomic>
 #include <condition_variable>
-#include <cstring>
+#include <csignal>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <optional>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 using core::Deliverable;
 using registration::RegistrationForm;
+using testing_support::LinkRelay;
 
 namespace {
 
 const QString kDay = QStringLiteral("2024-09-20");
 
-// The desk's link to the server through a relay on loopback that can lose the
-// COMMIT of a save: before it reaches the server, or after the server has
-// committed and answered, dropping the answer. Afterwards it can refuse new
-// links for a while, as a server that does not answer yet.
-class CommitCutter {
-public:
-    enum class Cut { None, BeforeCommit, AnswerOfCommit };
-
-    explicit CommitCutter(int serverPort) : m_serverPort(serverPort) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_accepting = std::thread([this] { acceptLinks(); });
+// Waits (up to a minute) until some session holds the numbering lock of the day.
+void waitUntilTheDaysNumberingIsLocked(platform::Connection& connection) {
+    const QString used = QStringLiteral("SELECT IS_USED_LOCK(LEFT(CONCAT('queue-numbering', ':', '%1', ':', "
+                                        "LEFT(SHA1(IFNULL(DATABASE(),'')),16)),64)) IS NOT NULL AS used")
+                             .arg(kDay);
+    for (int i = 0; i < 1200; ++i) {
+        if (connection.execute(used).firstValue(QStringLiteral("used")) == QStringLiteral("1"))
+            break;
+        QThread::msleep(50);
     }
-    ~CommitCutter() {
-        m_stop = true;
-        m_accepting.join();
-        {
-            std::lock_guard lock(m_mutex);
-            for (int fd : m_open)
-                ::shutdown(fd, SHUT_RDWR);
-        }
-        for (std::thread& t : m_pumps)
-            t.join();
-        ::close(m_listen);
-    }
-    int port() const { return m_port; }
-
-    std::atomic<Cut> cut{Cut::None};
-    std::atomic<bool> refuseAfterCut{false};
-    std::atomic<bool> refusing{false};
-    std::atomic<int> cuts{0};
-
-private:
-    void acceptLinks() {
-        while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int desk = ::accept(m_listen, nullptr, nullptr);
-            if (desk < 0)
-                continue;
-            if (refusing) {
-                ::close(desk);
-                continue;
-            }
-            const int server = connectToServer();
-            std::lock_guard lock(m_mutex);
-            m_open.push_back(desk);
-            m_open.push_back(server);
-            m_pumps.emplace_back([this, desk, server] { pump(desk, server); });
-        }
-    }
-    int connectToServer() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(quint16(m_serverPort));
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        return fd;
-    }
-    // A COM_QUERY packet whose statement is COMMIT.
-    static bool isCommit(const char* data, ssize_t n) {
-        return n >= 11 && data[4] == 0x03 && std::memcmp(data + 5, "COMMIT", 6) == 0;
-    }
-    void pump(int desk, int server) {
-        std::vector<char> buffer(1 << 16);
-        pollfd fds[2] = {{desk, POLLIN, 0}, {server, POLLIN, 0}};
-        while (::poll(fds, 2, -1) > 0) {
-            if (fds[0].revents) {
-                const ssize_t n = ::recv(desk, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    break;
-                const Cut how = cut;
-                if (how != Cut::None && isCommit(buffer.data(), n)) {
-                    if (how == Cut::AnswerOfCommit) {
-                        ::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL);
-                        ::recv(server, buffer.data(), buffer.size(), 0); // committed; the answer is lost
-                    }
-                    cut = Cut::None;
-                    refusing = refuseAfterCut.load();
-                    ++cuts;
-                    break;
-                }
-                if (::send(server, buffer.data(), size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-            if (fds[1].revents) {
-                const ssize_t n = ::recv(server, buffer.data(), buffer.size(), 0);
-                if (n <= 0 || ::send(desk, buffer.data(), size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-        }
-        ::shutdown(desk, SHUT_RDWR);
-        ::shutdown(server, SHUT_RDWR);
-    }
-
-    int m_serverPort;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_accepting;
-    std::mutex m_mutex;
-    std::vector<int> m_open;
-    std::vector<std::thread> m_pumps;
-};
+}
 
 // One sick-visit clinic POLI UMUM "A", the look-up tables, Budi and his booking.
 class SaveOutcome : public testing_support::AppFixture {
@@ -246,15 +143,7 @@ TEST_F(SaveOutcome, SaveStuckBehindALockedHistoryRowGivesUpBeforeTheNextDeskStop
         cv.notify_all();
         // Desk 1 starts waiting once desk 0 holds the numbering lock.
         auto deskOne = registration_tests::connectTo(db);
-        const QString used =
-            QStringLiteral("SELECT IS_USED_LOCK(LEFT(CONCAT('queue-numbering', ':', '%1', ':', "
-                           "LEFT(SHA1(IFNULL(DATABASE(),'')),16)),64)) IS NOT NULL AS used")
-                .arg(kDay);
-        for (int i = 0; i < 600; ++i) {
-            if (deskOne->execute(used).firstValue(QStringLiteral("used")) == QStringLiteral("1"))
-                break;
-            QThread::msleep(50);
-        }
+        waitUntilTheDaysNumberingIsLocked(*deskOne);
         try {
             const registration::NumberingLock lock(*deskOne, kDay);
             deskOneGotTheLock = true;
@@ -292,7 +181,7 @@ TEST_F(SaveOutcome, SaveStuckBehindALockedHistoryRowGivesUpBeforeTheNextDeskStop
 // does not answer, it says the outcome is not known, and the next "Simpan"
 // looks first, so that a written registration is never written twice.
 TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
-    CommitCutter link(db.server().port);
+    LinkRelay link(db.server().port);
     {
         core::AppSettings s(settingsPath());
         s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
@@ -312,7 +201,7 @@ TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
     {
         SCOPED_TRACE("committed, the answer lost, the server answering again at once");
         RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
-        link.cut = CommitCutter::Cut::AnswerOfCommit;
+        link.cut = LinkRelay::Cut::AnswerOfCommit;
         registration_tests::saveModally(dialogs, form);
         EXPECT_EQ(link.cuts, 1);
         EXPECT_EQ(written(), whole);
@@ -326,7 +215,7 @@ TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
         RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
         dialogs.clear();
         link.refuseAfterCut = true;
-        link.cut = CommitCutter::Cut::AnswerOfCommit;
+        link.cut = LinkRelay::Cut::AnswerOfCommit;
         registration_tests::saveModally(dialogs, form);
         EXPECT_EQ(written(), whole);
         ASSERT_FALSE(dialogs.texts().isEmpty());
@@ -351,7 +240,7 @@ TEST_F(SaveOutcome, LinkLostDuringTheCommitIsLookedUpAndNeverRegisteredTwice) {
         clear();
         RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
         dialogs.clear();
-        link.cut = CommitCutter::Cut::BeforeCommit;
+        link.cut = LinkRelay::Cut::BeforeCommit;
         registration_tests::saveModally(dialogs, form);
         EXPECT_EQ(written(), nothing);
         ASSERT_FALSE(dialogs.texts().isEmpty());
@@ -398,6 +287,136 @@ TEST_F(SaveOutcome, AFormWhoseShowFailedSavesNothingUntilItIsShownAgain) {
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_unit WHERE UnitID='POLI ANAK'")),
                   QStringLiteral("0"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The link holds the save's COMMIT on the way past the desk's read time-out
+// and delivers it late. The desk may tell "not saved" only once the session
+// that would commit it is gone: the late COMMIT then finds no session, and the
+// clerk's next "Simpan" writes the registration once.
+TEST_F(SaveOutcome, ACommitHeldOnTheWayPastTheTimeOutIsNotWrittenAfterTheDeskWasToldNotSaved) {
+    LinkRelay link(db.server().port);
+    {
+        core::AppSettings s(settingsPath());
+        s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+    }
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+    app->connection().disconnect();
+    app->connection().linkTimeoutSeconds = 2;
+    // Held until the desk has told the clerk, however long its look-up took.
+    link.holdMs = 120000;
+    link.cut = LinkRelay::Cut::HoldCommit;
+    dialogs.clear();
+    registration_tests::saveModally(dialogs, form);
+    ASSERT_EQ(link.cuts, 1);
+    link.releaseHeld = true;
+    for (int i = 0; i < 1200 && !link.heldCommitDelivered; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(link.heldCommitDelivered);
+
+    ASSERT_FALSE(dialogs.texts().isEmpty());
+    const QString told = dialogs.texts().last();
+    EXPECT_TRUE(told.contains(QStringLiteral("Pendaftaran tidak tersimpan"))) << told.toStdString();
+    EXPECT_FALSE(link.heldCommitAnswered) << "the late COMMIT reached a live session";
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+
+    dialogs.clear();
+    registration_tests::saveModally(dialogs, form);
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("4"));
+    EXPECT_EQ(form.modalResult(), platform::mrOk);
+}
+
+// Another desk, on its own session, waits until a desk holds the day's
+// numbering lock and then presses again and again (each press waits the
+// desk's 10 s for the lock) until it can number; the seconds that took, or
+// nothing when two minutes were not enough.
+std::optional<double> secondsUntilAnotherDeskNumbers(testing_support::TestDatabase& db) {
+    auto desk = registration_tests::connectTo(db);
+    waitUntilTheDaysNumberingIsLocked(*desk);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000) {
+        try {
+            const registration::NumberingLock lock(*desk, kDay);
+            return double(waited.elapsed()) / 1000.0;
+        } catch (const platform::AppError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+// A desk's link goes silent (no close) just after its save began its
+// transaction, with the numbering lock held: the server ends that session
+// within its held-session time-out, and the other desk numbers meanwhile.
+TEST_F(SaveOutcome, ADeskWhoseLinkGoesSilentMidSaveHoldsTheOtherDesksLessThanTwoMinutes) {
+    LinkRelay link(db.server().port);
+    {
+        core::AppSettings s(settingsPath());
+        s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+    }
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+    link.cut = LinkRelay::Cut::SilentInTransaction;
+    std::optional<double> seconds;
+    std::thread other([&] { seconds = secondsUntilAnotherDeskNumbers(db); });
+    dialogs.clear();
+    registration_tests::saveModally(dialogs, form);
+    other.join();
+
+    EXPECT_EQ(link.cuts, 1);
+    ASSERT_TRUE(seconds.has_value()) << "the other desk could not number for two minutes";
+    EXPECT_LT(*seconds, 120.0);
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+}
+
+// A desk's computer freezes (SIGSTOP) while its save holds the numbering
+// lock and an open transaction with a row written: the server ends the
+// silent session, the other desk numbers, and the frozen row is undone.
+TEST_F(SaveOutcome, AFrozenDeskMidSaveHoldsTheOtherDesksLessThanTwoMinutes) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t frozen = ::fork();
+    ASSERT_GE(frozen, 0);
+    if (frozen == 0) {
+        ::close(ready[0]);
+        try {
+            auto desk = registration_tests::connectTo(db);
+            const registration::NumberingLock lock(*desk, kDay);
+            platform::Transaction transaction(*desk);
+            desk->execute(QStringLiteral("INSERT INTO finger_unit (kode, unitid, TanggalFingger) VALUES "
+                                         "('A001','Pendaftaran','%1 09:30:00')")
+                              .arg(kDay));
+            const char one = '1';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &one, 1);
+            for (;;)
+                ::pause();
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool holding = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    ::kill(frozen, SIGSTOP);
+    std::optional<double> seconds;
+    if (holding)
+        seconds = secondsUntilAnotherDeskNumbers(db);
+    ::kill(frozen, SIGKILL);
+    ::waitpid(frozen, nullptr, 0);
+
+    ASSERT_TRUE(holding);
+    ASSERT_TRUE(seconds.has_value()) << "the other desk could not number for two minutes";
+    EXPECT_LT(*seconds, 120.0);
+    EXPECT_EQ(count(QStringLiteral("finger_unit")), QStringLiteral("0"));
 }
 
 } // namespace

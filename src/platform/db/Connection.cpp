@@ -1,6 +1,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/Sql.h"
 
+#include <QThread>
+#include <chrono>
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -23,6 +26,12 @@ QString rowLockText(const QString& serverText) {
                             .arg(kRowLockWaitSeconds);
 }
 
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString serverError(st_mysql* handle) {
     return QStringLiteral("SQL Error: ") + QString::fromUtf8(mysql_error(handle));
 }
@@ -39,6 +48,12 @@ int toInt(const QString& text) {
     if (!ok || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
+}
+
+DatabaseError outcomeUnknown(const DatabaseError& lost) {
+    return DatabaseError(lost.text() + QStringLiteral("\r\nBelum diketahui apakah sudah tersimpan; diperiksa "
+                                                      "lagi setelah database menjawab."),
+                         lost.code());
 }
 
 QString escapeSqlValue(const QString& value) {
@@ -125,6 +140,8 @@ void Connection::connect() {
         throw DatabaseError(text);
     }
     m_handle = handle;
+    m_threadId = mysql_thread_id(handle);
+    m_openedMs = steadyMs();
     ++m_session;
     emit connectedChanged(true);
 }
@@ -165,6 +182,7 @@ void Connection::fail() {
 // The client library never reconnects by itself; closing the handle makes the
 // next statement open a new session with the full session setup.
 void Connection::dropLostSession(const QString& text, unsigned code) {
+    m_lost = currentSession();
     m_lossText = text;
     m_lossCode = code;
     ++m_unreachable;
@@ -256,10 +274,120 @@ void Transaction::commit() {
     } catch (const DatabaseError& error) {
         // The server may have written the transaction before the link went.
         if (isConnectionLoss(error.code()))
-            throw CommitUnknown(error.text(), error.code());
+            throw CommitUnknown(error.text(), error.code(), m_connection.lostSession());
         throw;
     }
     finish();
+}
+
+void Connection::holdSession() {
+    if (m_holds++ == 0 && m_handle)
+        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=") + QByteArray::number(heldIdleSeconds) +
+                     QByteArrayLiteral(", net_read_timeout=") + QByteArray::number(heldIdleSeconds) +
+                     QByteArrayLiteral(", net_write_timeout=") + QByteArray::number(heldIdleSeconds));
+}
+
+void Connection::releaseSession() {
+    if (--m_holds == 0 && m_handle)
+        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=@@GLOBAL.wait_timeout, "
+                                       "net_read_timeout=@@GLOBAL.net_read_timeout, "
+                                       "net_write_timeout=@@GLOBAL.net_write_timeout"));
+}
+
+// A setting the server refuses leaves the session as it was; a lost link
+// drops the session, which the holder's next statement reports.
+void Connection::applySetting(const QByteArray& statement) {
+    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) == 0)
+        return;
+    const unsigned code = mysql_errno(m_handle);
+    if (isConnectionLoss(code))
+        dropLostSession(serverError(m_handle), code);
+}
+
+SessionRef Connection::currentSession() const {
+    if (!m_handle)
+        return {};
+    return SessionRef{m_threadId, m_openedMs};
+}
+
+bool Connection::endSession(const SessionRef& session) {
+    if (session.threadId == 0 || m_holds > 0)
+        return false;
+    try {
+        return sessionGone(session);
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+std::optional<bool> Connection::lookUpAfterLoss(const SessionRef& lost,
+                                                const std::function<bool(Connection&)>& written,
+                                                int waitSeconds) {
+    const qint64 until = steadyMs() + qint64(waitSeconds) * 1000;
+    for (;;) {
+        if (const std::optional<bool> found = lookUpOnce(lost, written))
+            return found;
+        if (steadyMs() >= until)
+            return std::nullopt;
+        QThread::msleep(500);
+    }
+}
+
+std::optional<bool> Connection::lookUpOnce(const SessionRef& lost,
+                                           const std::function<bool(Connection&)>& written) {
+    Connection side;
+    Connection* reader = this;
+    if (m_holds > 0) {
+        side.hostName = hostName;
+        side.user = user;
+        side.password = password;
+        side.database = database;
+        side.port = port;
+        side.linkTimeoutSeconds = linkTimeoutSeconds;
+        reader = &side;
+    }
+    if (!reader->endSession(lost))
+        return std::nullopt;
+    try {
+        return written(*reader);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+bool Connection::sessionGone(const SessionRef& session) {
+    ensureConnected();
+    if (m_threadId == session.threadId && m_openedMs == session.openedMs)
+        return false;
+    // Thread ids start again with a restart of the server: an id is that
+    // session's only while the server has been up since before it opened.
+    const double uptime =
+        execute(QStringLiteral("SELECT VARIABLE_VALUE AS up FROM information_schema.GLOBAL_STATUS "
+                               "WHERE VARIABLE_NAME='UPTIME'"))
+            .firstValue(QStringLiteral("up"))
+            .toDouble();
+    const double openedSecondsAgo = double(steadyMs() - session.openedMs) / 1000.0;
+    if (openedSecondsAgo > uptime + 1.0)
+        return true;
+    if (uptime <= openedSecondsAgo)
+        return false;
+    const QString id = QString::number(session.threadId);
+    try {
+        execute(sqlText(*this, QStringLiteral("KILL CONNECTION \"%1\""), {id}));
+    } catch (const DatabaseError& error) {
+        if (error.code() != ER_NO_SUCH_THREAD)
+            return false;
+    }
+    const QString listed = sqlText(
+        *this, QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID=\"%1\""),
+        {id});
+    const qint64 until = steadyMs() + qint64(kLostSessionEndSeconds) * 1000;
+    do {
+        if (execute(listed).firstValue(QStringLiteral("n")) == QStringLiteral("0"))
+            return true;
+        QThread::msleep(50);
+    } while (steadyMs() < until);
+    return false;
 }
 
 QString Connection::escape(const QString& value) const {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct st_mysql;
@@ -26,6 +27,28 @@ constexpr int kRowLockWaitSeconds = 5;
 constexpr int kLinkTimeoutSeconds = 20;
 // How long a connect waits for the server.
 constexpr int kConnectTimeoutSeconds = 10;
+// How long the server keeps a session that holds a named lock or an open
+// transaction while its client sends nothing (the session's wait_timeout and
+// net time-outs while it holds one): a desk that froze, lost power or whose
+// link went silent gives its locks back within this time. Between statements
+// of a hold a working desk is silent only for milliseconds (no box, print or
+// web post happens under a lock); above the link time-out, so that the desk
+// itself has given up the link before the server ends the session.
+constexpr int kHeldSessionIdleSeconds = 30;
+static_assert(kHeldSessionIdleSeconds > kLinkTimeoutSeconds);
+// How long a look-up after a lost COMMIT waits for the lost session to end.
+constexpr int kLostSessionEndSeconds = 10;
+// How long an unattended machine tries again to look up work whose answer a
+// lost link never gave: a server started again after a crash answers within it.
+constexpr int kUnattendedLookUpSeconds = 30;
+
+// One session on the server: its thread id, and when it was opened (on the
+// client's monotonic clock, in ms), which tells it from a session of the same
+// id after a restart of the server.
+struct SessionRef {
+    unsigned long threadId = 0;
+    qint64 openedMs = 0;
+};
 
 // Rows of one result, every value kept as the text the server sent.
 struct ResultSet {
@@ -54,6 +77,9 @@ public:
     int port = 0;
     // Read and write time-out of the link, in seconds (taken at connect).
     int linkTimeoutSeconds = kLinkTimeoutSeconds;
+    // The server's idle time-out of a session while it holds a lock or a
+    // transaction (see kHeldSessionIdleSeconds).
+    int heldIdleSeconds = kHeldSessionIdleSeconds;
 
     // Runs before every connect; may change the parameters above.
     std::function<void()> beforeConnect;
@@ -79,9 +105,31 @@ public:
     // swallows its errors is still told apart from work the server refused.
     int unreachableCount() const { return m_unreachable; }
     // A transaction or named lock of the current session holds it: while
-    // one is held, a lost session is not replaced by a new one.
-    void holdSession() { ++m_holds; }
-    void releaseSession() { --m_holds; }
+    // one is held, a lost session is not replaced by a new one. While the
+    // first hold lasts, the server ends the session after heldIdleSeconds of
+    // silence (its locks with it); the last release restores the server's
+    // idle time-out, so that a desk idle between presses keeps its session.
+    // Neither throws: a link lost meanwhile shows at the next statement.
+    void holdSession();
+    void releaseSession();
+    // The session now open (threadId 0 when none), and the last one lost.
+    SessionRef currentSession() const;
+    SessionRef lostSession() const { return m_lost; }
+    // Makes sure the given session can no longer write: on a session of this
+    // connection (opened when needed) it is ended by its id and waited for
+    // until the server no longer lists it (at most kLostSessionEndSeconds).
+    // True when it is gone, or the server was restarted since it was opened;
+    // false when that cannot be confirmed. Never throws.
+    bool endSession(const SessionRef& session);
+    // Whether work whose answer a lost session never gave was written:
+    // `written` reads it once that session is ended, on this connection, or
+    // on a side connection with the same parameters while a lock or
+    // transaction of the lost session still holds this one. Nothing when the
+    // server does not answer or the session cannot be confirmed ended, after
+    // trying again for waitSeconds (a machine nobody watches waits for a
+    // server that restarts; a desk tells its clerk at once).
+    std::optional<bool> lookUpAfterLoss(const SessionRef& lost,
+                                        const std::function<bool(Connection&)>& written, int waitSeconds = 0);
     // The error that ended the last lost session (what a statement of a
     // transaction or lock of that session raises).
     DatabaseError lostSessionError() const;
@@ -98,12 +146,19 @@ signals:
 private:
     [[noreturn]] void fail();
     void dropLostSession(const QString& text, unsigned code);
+    // Runs a session setting that no caller counts among its statements.
+    void applySetting(const QByteArray& statement);
+    bool sessionGone(const SessionRef& session);
+    std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
     st_mysql* m_handle = nullptr;
     int m_statements = 0;
     int m_session = 0;
     int m_holds = 0;
     int m_unreachable = 0;
+    unsigned long m_threadId = 0;
+    qint64 m_openedMs = 0;
+    SessionRef m_lost;
     QString m_lossText;
     unsigned m_lossCode = 0;
 };
@@ -113,9 +168,16 @@ bool isConnectionLoss(unsigned code);
 
 // The link was lost while the server's answer to a COMMIT was on its way:
 // the transaction may or may not have been written.
+// It carries the lost session, which Connection::endSession ends before a
+// look-up may trust that nothing was written.
 class CommitUnknown : public DatabaseError {
 public:
-    using DatabaseError::DatabaseError;
+    CommitUnknown(const QString& text, unsigned code, SessionRef session)
+        : DatabaseError(text, code), m_session(session) {}
+    const SessionRef& session() const { return m_session; }
+
+private:
+    SessionRef m_session;
 };
 
 // Groups the statements run while it lives into one transaction: committed
@@ -138,6 +200,10 @@ private:
     int m_session = 0;
     bool m_open;
 };
+
+// The error of work whose answer a lost link never gave, when a look-up
+// could not tell whether it was written.
+DatabaseError outcomeUnknown(const DatabaseError& lost);
 
 // Escaping as the server's default (utf8mb4, backslash escapes) expects it;
 // used when no connection is open.
