@@ -1,0 +1,92 @@
+#include "core/CallStatements.h"
+#include "core/Edition.h"
+#include "core/call_fixture.h"
+#include "core/held_transaction.h"
+#include "platform/ui/Dialogs.h"
+
+using call_testing::HeldTransaction;
+using core::CallBranch;
+
+namespace {
+
+// Calls on a server that writes its binary log as statements: there a call
+// keeps the session's REPEATABLE READ, and the cashier's call record, copied
+// from the day's cashier rows, takes shared locks on every one of them.
+class CallDeadlock : protected call_testing::StatementLogServer, public call_testing::CallFixture {
+protected:
+    // The second cashier counter's call of a ticket on a session of its own:
+    // the ticket's rows locked first, then (once the desk under test waits for
+    // one of them) the rest of its call: the lock read of its cashier rows, its
+    // call record and mark. Before it, that session has written more rows than
+    // a call does (log rows of yesterday), so that the server picks the call
+    // under test as the deadlock's victim, as it picks whichever did less.
+    struct OtherCashier {
+        QStringList held, afterTheWait;
+    };
+    OtherCashier otherCashier(const QString& code, const QString& no) {
+        core::CallValues v;
+        v.code = code;
+        v.no = no;
+        v.unit = QStringLiteral("Kasir");
+        v.counter = QStringLiteral("95");
+        v.date = today;
+        v.point = QStringLiteral("Kasir");
+        v.name = QStringLiteral("Budi");
+        const core::CallStatements st(db.admin(), app->traits(), v);
+        QStringList rows;
+        for (int i = 0; i < 40; ++i)
+            rows << QStringLiteral("('Kasir','P%1','x%1','%2 08:00:00')").arg(i).arg(yesterday);
+        return {{QStringLiteral("insert into finger_laporan(nama,idpasien,kode,tanggal) values ") +
+                     rows.join(u','),
+                 st.qLockTicketRows()},
+                {st.qLockTicket(CallBranch::Cashier), st.iCallCashier(), st.uCashier()}};
+    }
+    int deadlocks() {
+        return db
+            .scalar(QStringLiteral("select variable_value from information_schema.global_status where "
+                                   "variable_name='INNODB_DEADLOCKS'"))
+            .toInt();
+    }
+    QString records() {
+        return db
+            .rows(
+                QStringLiteral("select concat_ws('|', UnitID, kode) from finger_loket order by UnitID, kode"))
+            .join(u',');
+    }
+};
+
+// Two cashier counters call back to back: counter 95 holds A002's rows when
+// counter 98 calls A001; 98 takes A001's rows and waits for A002's, then 95's
+// reads of the day's cashier rows wait for A001's: a deadlock, and the server
+// rolls back 98's call. Nothing of it was written, so it runs once more
+// (after 95 committed): A001 is called once and the clerk sees no error.
+TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOnce) {
+    TFLayarClient& s = start(core::Deliverable::TandroReg_u3_2024, QStringLiteral("98"), QStringLiteral("98"),
+                             QStringLiteral("Kasir"), QStringLiteral("Kasir"), QStringLiteral("1"));
+    ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
+    // The clinic has called every patient: the cashier lists them.
+    db.exec(QStringLiteral("update finger_unit set status='Sudah' where UnitID='Kasir'"));
+    pick(s, QStringLiteral("A001"));
+    ASSERT_EQ(s.EDPilihNo, QStringLiteral("3"));
+    const QString session = app->connection()
+                                .execute(QStringLiteral("select connection_id() as id"))
+                                .firstValue(QStringLiteral("id"));
+    dialogs.clear();
+    const int before = deadlocks();
+
+    const OtherCashier other95 = otherCashier(QStringLiteral("A002"), QStringLiteral("4"));
+    HeldTransaction other(db, other95.held, session, other95.afterTheWait);
+    platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
+    EXPECT_EQ(other.finish(), QString());
+    EXPECT_TRUE(other.sawTheDeskWait());
+
+    EXPECT_EQ(deadlocks() - before, 1);
+    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+    EXPECT_EQ(records().toStdString(), "95|A002,98|A001");
+    for (const char* code : {"A001", "A002"})
+        EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QString::fromLatin1(code), today).toStdString(),
+                  "Sudah|sudah|Belum|Poli Umum|")
+            << code;
+}
+
+} // namespace
