@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -15,16 +16,17 @@ namespace call_testing {
 // Another desk's call or skip of a ticket on a session of its own, held open
 // after its writes, before its commit: the moment two desks meet on one
 // ticket. Once the desk under test waits for a row this session holds (seen
-// by the server as that desk's session staying on a locking statement of the
-// queue table), it runs its remaining statements and commits; after a
-// generous time-out it goes on when that desk never waits. Its transaction
-// runs at the level a desk's call runs at on this server.
+// by the server as that desk's session staying on a locking statement), it runs its remaining statements and
+// commits; after a generous time-out it goes on when that desk never waits. Its transaction runs at the level
+// a desk's call runs at on this server. Given an earlier one, it looks for the desk's wait only once that one
+// has ended.
 class HeldTransaction {
 public:
     HeldTransaction(const testing_support::TestDatabase& db, QStringList statements, QString waiter,
-                    QStringList afterTheWait = {})
+                    QStringList afterTheWait = {}, const HeldTransaction* earlier = nullptr)
         : m_thread([this, &db, statements = std::move(statements), waiter = std::move(waiter),
-                    after = std::move(afterTheWait)] { run(db, statements, waiter, after); }) {
+                    after = std::move(afterTheWait),
+                    earlier] { run(db, statements, waiter, after, earlier); }) {
         m_held.get_future().wait();
     }
     ~HeldTransaction() { finish(); }
@@ -41,7 +43,7 @@ public:
 
 private:
     void run(const testing_support::TestDatabase& db, const QStringList& statements, const QString& waiter,
-             const QStringList& after) {
+             const QStringList& after, const HeldTransaction* earlier) {
         bool held = false;
         try {
             platform::Connection c;
@@ -62,10 +64,12 @@ private:
                 QStringLiteral("select count(*) as n from information_schema.processlist where id=") +
                 waiter +
                 QStringLiteral(
-                    " and command='Query' and time_ms > 50 and info like '%finger_unit%' and (info "
-                    "like '%for update%' or info like 'update %' or info like 'insert %')");
+                    " and command='Query' and time_ms > 50 and (info like '%for update%' or info like "
+                    "'update %' or info like 'insert %')");
             QElapsedTimer clock;
             clock.start();
+            while (earlier && !earlier->m_ended && clock.elapsed() < 60000)
+                QThread::msleep(2);
             while (clock.elapsed() < 60000 && !m_sawWait) {
                 m_sawWait = c.execute(waits).firstValue(QStringLiteral("n")) != QStringLiteral("0");
                 if (!m_sawWait)
@@ -79,9 +83,11 @@ private:
             if (!held)
                 m_held.set_value();
         }
+        m_ended = true;
     }
 
     std::promise<void> m_held;
+    std::atomic<bool> m_ended{false};
     bool m_sawWait = false;
     QString m_error;
     std::thread m_thread;
