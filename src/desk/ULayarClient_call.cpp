@@ -92,33 +92,37 @@ bool isDeadlock(const platform::DatabaseError& error) {
     return error.code() == ER_LOCK_DEADLOCK || error.code() == ER_AUTOINC_READ_FAILED;
 }
 
+// Runs work that the server rolls back whole when it picks it as a
+// deadlock's victim, so that nothing of it stays written: such work runs once
+// more before the clerk is told.
+template <typename Work> void onceMoreAfterADeadlock(Work work) {
+    try {
+        work();
+        return;
+    } catch (const platform::DatabaseError& error) {
+        if (!isDeadlock(error))
+            throw;
+    }
+    work();
+}
+
 // Runs the statements of one call or skip as one unit: the display program
 // sees the whole call or none of it. The ticket's row lock, taken first,
 // keeps desks apart; reading the rows a call copies without further locks
 // (and without gap locks) keeps a call at one counter from waiting, while it
 // holds its rows, on the rows another kind of counter holds. Where the server
-// does not allow that level, desks can still meet in a deadlock: the victim's
-// unit was rolled back before its commit, so it runs once more before the
-// clerk is told.
+// does not allow that level, desks can still meet in a deadlock.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
-    for (int attempt = 1;; ++attempt) {
-        bool committing = false;
-        try {
-            PendingFields fields(s);
-            platform::Connection& c = s.app().connection();
-            if (s.callsReadCommitted())
-                c.execute(core::kSetReadCommitted);
-            platform::Transaction tx(c);
-            steps();
-            committing = true;
-            tx.commit();
-            fields.keep();
-            return;
-        } catch (const platform::DatabaseError& error) {
-            if (attempt > 1 || committing || !isDeadlock(error))
-                throw;
-        }
-    }
+    onceMoreAfterADeadlock([&] {
+        PendingFields fields(s);
+        platform::Connection& c = s.app().connection();
+        if (s.callsReadCommitted())
+            c.execute(core::kSetReadCommitted);
+        platform::Transaction tx(c);
+        steps();
+        tx.commit();
+        fields.keep();
+    });
 }
 
 // What the ticket's row lock found: the rows were served while this screen
@@ -324,8 +328,9 @@ void TFLayarClient::Ulang1Click() {
 }
 
 void TFLayarClient::Button6Click() {
-    run(ZQuery4,
-        core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text()));
+    const QString mark =
+        core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text());
+    onceMoreAfterADeadlock([&] { run(ZQuery4, mark); });
     loadNextTicket();
 }
 

@@ -137,4 +137,54 @@ TEST_F(CallDeadlock, ACallThatMeetsADeadlockTwiceReportsItAndWritesNothing) {
               QStringLiteral("0"));
 }
 
+// After a call has committed, the mark of the called ticket's clinic row as
+// called at registration runs on its own. Another session holds A002's clinic
+// row and then asks for A001's, which the mark has taken on its way through
+// the clinic's rows of the day: a deadlock, and the server rolls the mark
+// back. The mark runs once more; the clerk, whose call was written, is not
+// told it failed.
+TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
+    TFLayarClient& s = atDesk();
+    ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
+    s.Button6Click();
+    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+    const QString session = app->connection()
+                                .execute(QStringLiteral("select connection_id() as id"))
+                                .firstValue(QStringLiteral("id"));
+    dialogs.clear();
+    // Rows of an earlier day that the other session rewrites first, so that
+    // the server picks the mark (which did less) as the victim.
+    for (int i = 0; i < 40; ++i)
+        db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
+                               "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
+                    .arg(i));
+    const auto clinicRow = [&](const char* code) {
+        return QStringLiteral("select id from finger_unit where id=%1 for update")
+            .arg(db.scalar(
+                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
+                               "TanggalFingger='%2'")
+                    .arg(QLatin1String(code), today)));
+    };
+    // Found by the primary key, so that only these rows are locked.
+    const QString firstArchived =
+        db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
+    const int before = deadlocks();
+
+    HeldTransaction other(
+        db,
+        {QStringLiteral("update finger_unit set NamaPasien='x' where id >= ") + firstArchived,
+         clinicRow("A002")},
+        session, {clinicRow("A001")});
+    platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
+    EXPECT_EQ(other.finish().toStdString(), "");
+    EXPECT_TRUE(other.sawTheDeskWait());
+
+    EXPECT_EQ(deadlocks() - before, 1);
+    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+    EXPECT_EQ(records().toStdString(), "99|A001");
+    EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
+              "Belum|Belum|Belum|sudah|");
+    EXPECT_EQ(s.DisplayNomor->text().toStdString(), "A002");
+}
+
 } // namespace
