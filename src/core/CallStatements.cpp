@@ -262,6 +262,14 @@ QString CallStatements::qLastCall() const {
                              {m_v.date, m_v.unit, m_v.code});
 }
 
+bool readCommittedAllowed(platform::Connection& connection) {
+    const platform::ResultSet log =
+        connection.execute(QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
+    return log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
+           log.firstValue(QStringLiteral("format"))
+                   .compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) != 0;
+}
+
 QString n1MarkCalledAtRegistration(const platform::Connection& connection, const QString& clinicCode,
                                    const QString& date, const QString& clinic) {
     return lowerWithDay(connection,

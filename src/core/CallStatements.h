@@ -87,6 +87,14 @@ private:
     CallValues m_v;
 };
 
+// The isolation level a call's transaction is run at where the server allows
+// it (set before the transaction starts).
+inline const QString kSetReadCommitted = QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+// Whether the session may run a call at READ COMMITTED: a server that writes
+// its binary log as statements refuses writes at that level, and there a call
+// keeps the session's own level.
+bool readCommittedAllowed(platform::Connection& connection);
+
 // Next-ticket step: N1 marks the called ticket's clinic row as called at
 // registration, N2 finds the lowest waiting ticket of the unit, N3 reads the
 // code of a queue number.

@@ -3,7 +3,10 @@
 #include "core/ServicePoint.h"
 #include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/sys/TraceFile.h"
+
+#include <mysqld_error.h>
 
 using core::BoardText;
 using core::CallStatements;
@@ -82,19 +85,44 @@ private:
     bool m_kept = false;
 };
 
+// The server chose the transaction as a deadlock's victim and rolled it back
+// (an insert that meets the deadlock while it takes its auto-increment lock
+// reports that it failed to read the auto-increment value).
+bool isDeadlock(const platform::DatabaseError& error) {
+    return error.code() == ER_LOCK_DEADLOCK || error.code() == ER_AUTOINC_READ_FAILED;
+}
+
+// Runs work that the server rolls back whole when it picks it as a
+// deadlock's victim, so that nothing of it stays written: such work runs once
+// more before the clerk is told.
+template <typename Work> void onceMoreAfterADeadlock(Work work) {
+    try {
+        work();
+        return;
+    } catch (const platform::DatabaseError& error) {
+        if (!isDeadlock(error))
+            throw;
+    }
+    work();
+}
+
 // Runs the statements of one call or skip as one unit: the display program
 // sees the whole call or none of it. The ticket's row lock, taken first,
 // keeps desks apart; reading the rows a call copies without further locks
 // (and without gap locks) keeps a call at one counter from waiting, while it
-// holds its rows, on the rows another kind of counter holds.
+// holds its rows, on the rows another kind of counter holds. Where the server
+// does not allow that level, desks can still meet in a deadlock.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
-    PendingFields fields(s);
-    if (s.callsReadCommitted())
-        s.app().connection().execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-    platform::Transaction tx(s.app().connection());
-    steps();
-    tx.commit();
-    fields.keep();
+    onceMoreAfterADeadlock([&] {
+        PendingFields fields(s);
+        platform::Connection& c = s.app().connection();
+        if (s.callsReadCommitted())
+            c.execute(core::kSetReadCommitted);
+        platform::Transaction tx(c);
+        steps();
+        tx.commit();
+        fields.keep();
+    });
 }
 
 // What the ticket's row lock found: the rows were served while this screen
@@ -271,8 +299,10 @@ void TFLayarClient::BitUlangClick() {
         // The transaction has ended: no lock is held while the clerk decides.
         // A yes calls under the lock again, unless yet another call came since.
         const QString counter = found.counter.isEmpty() ? kOtherCounter : found.counter;
+        // Enter answers no: a re-call is what the clerk says yes to.
         if (dialogs().message(kCallAgain.arg(ticket.code, counter), platform::MsgKind::Confirmation,
-                              platform::Yes | platform::No) != platform::mrYes) {
+                              platform::Yes | platform::No | platform::asDefault(platform::No)) !=
+            platform::mrYes) {
             leaveServedTicket(previous, origin);
             return;
         }
@@ -282,16 +312,11 @@ void TFLayarClient::BitUlangClick() {
     Button7Click();
 }
 
-// A server that writes its binary log as statements refuses writes at READ
-// COMMITTED; there a call keeps the session's own level.
+// Read once a session: the server's binary log format does not change under a desk.
 bool TFLayarClient::callsReadCommitted() {
     platform::Connection& c = app().connection();
     if (!c.connected() || isolationReadForSession != c.session()) {
-        const platform::ResultSet log =
-            c.execute(QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
-        readCommittedAllowed = log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
-                               log.firstValue(QStringLiteral("format"))
-                                       .compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) != 0;
+        readCommittedAllowed = core::readCommittedAllowed(c);
         isolationReadForSession = c.session();
     }
     return readCommittedAllowed;
@@ -303,8 +328,9 @@ void TFLayarClient::Ulang1Click() {
 }
 
 void TFLayarClient::Button6Click() {
-    run(ZQuery4,
-        core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text()));
+    const QString mark =
+        core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text());
+    onceMoreAfterADeadlock([&] { run(ZQuery4, mark); });
     loadNextTicket();
 }
 

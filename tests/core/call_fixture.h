@@ -2,11 +2,24 @@
 
 #include "core/App.h"
 #include "desk/ULayarClient.h"
+#include "platform/ui/DataGrid.h"
 #include "support/AppFixture.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
+#include <optional>
 
 namespace call_testing {
+
+// A test server of its own that writes its binary log as statements, as some
+// sites set for a backup replica, and the fixture's database on it (a fixture
+// derives from this first).
+struct StatementLogServer {
+    testing_support::RestartableServer server{
+        {QStringLiteral("--log-bin"), QStringLiteral("--binlog-format=STATEMENT")}};
+    testing_support::ServerAddress address = server.address();
+    std::optional<testing_support::DatabasesOn> databasesHere{std::in_place, address};
+};
 
 // A small health-centre day for calling and skipping: service points, one
 // display-board row per counter, and the queue rows of three registrations of
@@ -106,6 +119,23 @@ protected:
         s.EDPilihNo = no;
         s.lbl_NamaPasien = name;
         s.lbl_NoIndexPasien = QStringLiteral("P-") + code;
+    }
+
+    // Clicks the row of a code in the visible list, as the clerk picks it.
+    static void pick(TFLayarClient& s, const QString& code) {
+        s.Button5Click();
+        for (platform::DataGrid* g : s.listGrids()) {
+            if (!g->isVisibleTo(&s))
+                continue;
+            platform::Query* q = g->dataset();
+            for (int row = 0; row < q->recordCount(); ++row)
+                if (q->value(row, QStringLiteral("kode")) == code) {
+                    q->moveTo(row);
+                    emit g->rowClicked(row);
+                    return;
+                }
+        }
+        FAIL() << "no listed row of " << code.toStdString();
     }
 
     // Status columns of one queue row: "status|kasir|obat|poli|flag_panggil".

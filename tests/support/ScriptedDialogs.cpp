@@ -18,18 +18,20 @@ void ScriptedDialogs::runMessageStep() {
 }
 
 void ScriptedDialogs::showMessage(const QString& text) {
-    messages.push_back({text, MsgKind::Plain, Ok, true});
+    messages.push_back({text, MsgKind::Plain, Ok, 0, true});
     runMessageStep();
 }
 
 int ScriptedDialogs::message(const QString& text, MsgKind kind, int buttons, const QString&) {
-    messages.push_back({text, kind, buttons, false});
+    messages.push_back({text, kind, buttonsOf(buttons), defaultButtonOf(buttons), false});
     runMessageStep();
     if (!answers.empty()) {
         const int a = answers.front();
         answers.pop_front();
         return a;
     }
+    if (defaultButtonOf(buttons) != 0)
+        return resultOf(defaultButtonOf(buttons));
     if (buttons & Yes)
         return mrYes;
     if (buttons & Ok)

@@ -12,15 +12,17 @@ namespace testing_support {
 struct RecordedMessage {
     QString text;
     platform::MsgKind kind;
-    int buttons;
-    bool plain; // shown with showMessage
+    int buttons;       // MsgButton flags, without the default
+    int defaultButton; // the MsgButton named as default; 0: the toolkit's choice
+    bool plain;        // shown with showMessage
 };
 
 // Records every dialog and answers from a script; never blocks.
 class ScriptedDialogs : public platform::Dialogs {
 public:
     std::vector<RecordedMessage> messages;
-    // Answers to message boxes, in order; without one the first button counts.
+    // Answers to message boxes, in order; without one the box's default
+    // button counts (Enter), else the first button.
     std::deque<int> answers;
     // Steps run while a form is shown modally (after its show handler); each
     // returns the modal result.

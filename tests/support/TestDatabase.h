@@ -27,6 +27,9 @@ struct ServerAddress {
 class RestartableServer {
 public:
     RestartableServer();
+    // With options added to the server's command line ("--log-bin"); later
+    // options win over the test server's own.
+    explicit RestartableServer(const QStringList& serverOptions);
     ~RestartableServer();
     RestartableServer(const RestartableServer&) = delete;
     RestartableServer& operator=(const RestartableServer&) = delete;
@@ -51,6 +54,8 @@ private:
     ServerAddress m_address;
     QString m_dataDir;
     int m_lockFd = -1;
+    // Holds a server program that runs the real one with the added options.
+    QString m_wrapperDir;
 };
 
 // While one lives, every TestDatabase made with the default constructor (the

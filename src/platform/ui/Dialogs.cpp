@@ -65,7 +65,7 @@ void QueuedMessages::showMessage(const QString& text) {
 
 int QueuedMessages::message(const QString& text, MsgKind kind, int buttons, const QString& caption) {
     // A question needs its answer now; only a box that can just be read waits.
-    if (m_holds == 0 || (buttons & ~Ok) != 0)
+    if (m_holds == 0 || (buttonsOf(buttons) & ~Ok) != 0)
         return m_shown.message(text, kind, buttons, caption);
     if (!waitingOrOpen(text))
         m_queue.push_back({text, kind, buttons, caption, false});
@@ -116,24 +116,23 @@ int QtDialogs::message(const QString& text, MsgKind kind, int buttons, const QSt
     struct Map {
         int flag;
         QMessageBox::StandardButton button;
-        int result;
     };
-    const Map map[] = {{Yes, QMessageBox::Yes, mrYes},
-                       {No, QMessageBox::No, mrNo},
-                       {Ok, QMessageBox::Ok, mrOk},
-                       {Cancel, QMessageBox::Cancel, mrCancel},
-                       {Abort, QMessageBox::Abort, mrAbort},
-                       {Retry, QMessageBox::Retry, mrRetry},
-                       {Ignore, QMessageBox::Ignore, mrIgnore}};
+    const Map map[] = {{Yes, QMessageBox::Yes},      {No, QMessageBox::No},
+                       {Ok, QMessageBox::Ok},        {Cancel, QMessageBox::Cancel},
+                       {Abort, QMessageBox::Abort},  {Retry, QMessageBox::Retry},
+                       {Ignore, QMessageBox::Ignore}};
     QMessageBox::StandardButtons set;
     for (const Map& m : map)
-        if (buttons & m.flag)
+        if (buttonsOf(buttons) & m.flag)
             set |= m.button;
     box.setStandardButtons(set ? set : QMessageBox::Ok);
+    for (const Map& m : map)
+        if (defaultButtonOf(buttons) == m.flag && (set & m.button))
+            box.setDefaultButton(m.button);
     const auto pressed = box.exec();
     for (const Map& m : map)
         if (pressed == m.button)
-            return m.result;
+            return resultOf(m.flag);
     return mrCancel;
 }
 

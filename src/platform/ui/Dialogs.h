@@ -11,6 +11,20 @@ enum class MsgKind { Plain, Information, Warning, Error, Confirmation };
 
 enum MsgButton { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Retry = 0x20, Ignore = 0x40 };
 
+// Names the default button of a box (the one Enter and Space press) among its
+// buttons: Yes | No | asDefault(No). A box given none keeps the toolkit's choice.
+constexpr int asDefault(MsgButton button) {
+    return int(button) << 8;
+}
+// The default button named in a set of buttons; 0 when none is.
+constexpr int defaultButtonOf(int buttons) {
+    return (buttons >> 8) & 0xff;
+}
+// A set of buttons without its default.
+constexpr int buttonsOf(int buttons) {
+    return buttons & 0xff;
+}
+
 // Results of a message box or a modal form.
 enum ModalResult {
     mrNone = 0,
@@ -22,6 +36,28 @@ enum ModalResult {
     mrYes = 6,
     mrNo = 7
 };
+
+// The result of pressing one button of a message box.
+constexpr int resultOf(int button) {
+    switch (button) {
+    case Ok:
+        return mrOk;
+    case Cancel:
+        return mrCancel;
+    case Yes:
+        return mrYes;
+    case No:
+        return mrNo;
+    case Abort:
+        return mrAbort;
+    case Retry:
+        return mrRetry;
+    case Ignore:
+        return mrIgnore;
+    default:
+        return mrNone;
+    }
+}
 
 class Dialogs;
 
@@ -66,7 +102,8 @@ public:
 
     // A plain message with an OK button.
     virtual void showMessage(const QString& text) = 0;
-    // A message box of a kind with a set of MsgButton flags; returns a ModalResult.
+    // A message box of a kind with a set of MsgButton flags, which may name
+    // its default button (asDefault); returns a ModalResult.
     virtual int message(const QString& text, MsgKind kind, int buttons,
                         const QString& caption = QString()) = 0;
     // Shows a form modally and returns its modal result.

@@ -1,0 +1,190 @@
+#include "core/CallStatements.h"
+#include "core/Edition.h"
+#include "core/call_fixture.h"
+#include "core/held_transaction.h"
+#include "platform/ui/Dialogs.h"
+
+using call_testing::HeldTransaction;
+using core::CallBranch;
+
+namespace {
+
+// Calls on a server that writes its binary log as statements: there a call
+// keeps the session's REPEATABLE READ, and the cashier's call record, copied
+// from the day's cashier rows, takes shared locks on every one of them.
+class CallDeadlock : protected call_testing::StatementLogServer, public call_testing::CallFixture {
+protected:
+    // The cashier counter 98 with A001 picked from its list; the session id of its connection.
+    QString cashierWithA001Picked() {
+        TFLayarClient& s =
+            start(core::Deliverable::TandroReg_u3_2024, QStringLiteral("98"), QStringLiteral("98"),
+                  QStringLiteral("Kasir"), QStringLiteral("Kasir"), QStringLiteral("1"));
+        EXPECT_FALSE(core::readCommittedAllowed(app->connection()));
+        // The clinic has called every patient: the cashier lists them.
+        db.exec(QStringLiteral("update finger_unit set status='Sudah' where UnitID='Kasir'"));
+        pick(s, QStringLiteral("A001"));
+        EXPECT_EQ(s.EDPilihNo, QStringLiteral("3"));
+        dialogs.clear();
+        return app->connection()
+            .execute(QStringLiteral("select connection_id() as id"))
+            .firstValue(QStringLiteral("id"));
+    }
+    // Another cashier screen's call of a ticket on a session of its own: the
+    // ticket's rows (or, first, the screen's display row) locked, then, once
+    // the desk under test waits for one of them, the rest of its call: the
+    // lock reads, its call record and mark. Before it, that session has written
+    // more rows than a call does (log rows of yesterday), so that the server
+    // picks the call under test as the deadlock's victim, as it picks
+    // whichever did less.
+    struct OtherCashier {
+        QStringList held, afterTheWait;
+    };
+    enum class HeldFirst { TicketRows, DisplayRow };
+    OtherCashier otherCashier(const QString& counter, const QString& code, const QString& no,
+                              HeldFirst first) {
+        core::CallValues v;
+        v.code = code;
+        v.no = no;
+        v.unit = QStringLiteral("Kasir");
+        v.counter = counter;
+        v.date = today;
+        v.point = QStringLiteral("Kasir");
+        v.name = QStringLiteral("Budi");
+        const core::CallStatements st(db.admin(), app->traits(), v);
+        QStringList rows;
+        for (int i = 0; i < 40; ++i)
+            rows << QStringLiteral("('Kasir','P%1','x%1','%2 08:00:00')").arg(i).arg(yesterday);
+        OtherCashier out;
+        out.held << QStringLiteral("insert into finger_laporan(nama,idpasien,kode,tanggal) values ") +
+                        rows.join(u',');
+        if (first == HeldFirst::DisplayRow)
+            out.held << st.uDisplay(core::BoardText::PointAndName);
+        else
+            out.held << st.qLockTicketRows();
+        if (first == HeldFirst::DisplayRow)
+            out.afterTheWait << st.qLockTicketRows();
+        out.afterTheWait << st.qLockTicket(CallBranch::Cashier) << st.iCallCashier() << st.uCashier();
+        return out;
+    }
+    int deadlocks() {
+        return db
+            .scalar(QStringLiteral("select variable_value from information_schema.global_status where "
+                                   "variable_name='INNODB_DEADLOCKS'"))
+            .toInt();
+    }
+    QString records() {
+        return db
+            .rows(
+                QStringLiteral("select concat_ws('|', UnitID, kode) from finger_loket order by UnitID, kode"))
+            .join(u',');
+    }
+};
+
+// Two cashier counters call back to back: counter 95 holds A002's rows when
+// counter 98 calls A001; 98 takes A001's rows and waits for A002's, then 95's
+// reads of the day's cashier rows wait for A001's: a deadlock, and the server
+// rolls back 98's call. Nothing of it was written, so it runs once more
+// (after 95 committed): A001 is called once and the clerk sees no error.
+TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOnce) {
+    const QString session = cashierWithA001Picked();
+    const int before = deadlocks();
+
+    const OtherCashier other95 = otherCashier(QStringLiteral("95"), QStringLiteral("A002"),
+                                              QStringLiteral("4"), HeldFirst::TicketRows);
+    HeldTransaction other(db, other95.held, session, other95.afterTheWait);
+    platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
+    EXPECT_EQ(other.finish().toStdString(), "");
+    EXPECT_TRUE(other.sawTheDeskWait());
+
+    EXPECT_EQ(deadlocks() - before, 1);
+    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+    EXPECT_EQ(records().toStdString(), "95|A002,98|A001");
+    for (const char* code : {"A001", "A002"})
+        EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QString::fromLatin1(code), today).toStdString(),
+                  "Sudah|sudah|Belum|Poli Umum|")
+            << code;
+}
+
+// A call that meets a deadlock again when it runs once more is not run a
+// third time: the clerk reads the server's error, and nothing of the call is
+// written. Counter 95 holds A002's rows, and a second screen set to counter
+// 98 holds the counter's display row while it calls A000; 98's first run
+// meets 95, its second run the second screen.
+TEST_F(CallDeadlock, ACallThatMeetsADeadlockTwiceReportsItAndWritesNothing) {
+    registration(today, QStringLiteral("A000"), 2, 9, QStringLiteral("Dewi"), QStringLiteral("Poli Umum"));
+    const QString session = cashierWithA001Picked();
+    const int before = deadlocks();
+
+    const OtherCashier other95 = otherCashier(QStringLiteral("95"), QStringLiteral("A002"),
+                                              QStringLiteral("4"), HeldFirst::TicketRows);
+    const OtherCashier second98 = otherCashier(QStringLiteral("98"), QStringLiteral("A000"),
+                                               QStringLiteral("2"), HeldFirst::DisplayRow);
+    HeldTransaction first(db, other95.held, session, other95.afterTheWait);
+    HeldTransaction second(db, second98.held, session, second98.afterTheWait, &first);
+    platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
+    EXPECT_EQ(first.finish().toStdString(), "");
+    EXPECT_EQ(second.finish().toStdString(), "");
+    EXPECT_TRUE(first.sawTheDeskWait());
+    EXPECT_TRUE(second.sawTheDeskWait());
+
+    EXPECT_EQ(deadlocks() - before, 2);
+    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
+              "SQL Error: Deadlock found when trying to get lock; try restarting transaction");
+    EXPECT_EQ(records().toStdString(), "95|A002,98|A000");
+    EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
+              "Sudah|Belum|Belum|Poli Umum|");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where kode='a001'")),
+              QStringLiteral("0"));
+}
+
+// After a call has committed, the mark of the called ticket's clinic row as
+// called at registration runs on its own. Another session holds A002's clinic
+// row and then asks for A001's, which the mark has taken on its way through
+// the clinic's rows of the day: a deadlock, and the server rolls the mark
+// back. The mark runs once more; the clerk, whose call was written, is not
+// told it failed.
+TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
+    TFLayarClient& s = atDesk();
+    ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
+    s.Button6Click();
+    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+    const QString session = app->connection()
+                                .execute(QStringLiteral("select connection_id() as id"))
+                                .firstValue(QStringLiteral("id"));
+    dialogs.clear();
+    // Rows of an earlier day that the other session rewrites first, so that
+    // the server picks the mark (which did less) as the victim.
+    for (int i = 0; i < 40; ++i)
+        db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
+                               "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
+                    .arg(i));
+    const auto clinicRow = [&](const char* code) {
+        return QStringLiteral("select id from finger_unit where id=%1 for update")
+            .arg(db.scalar(
+                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
+                               "TanggalFingger='%2'")
+                    .arg(QLatin1String(code), today)));
+    };
+    // Found by the primary key, so that only these rows are locked.
+    const QString firstArchived =
+        db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
+    const int before = deadlocks();
+
+    HeldTransaction other(
+        db,
+        {QStringLiteral("update finger_unit set NamaPasien='x' where id >= ") + firstArchived,
+         clinicRow("A002")},
+        session, {clinicRow("A001")});
+    platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
+    EXPECT_EQ(other.finish().toStdString(), "");
+    EXPECT_TRUE(other.sawTheDeskWait());
+
+    EXPECT_EQ(deadlocks() - before, 1);
+    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+    EXPECT_EQ(records().toStdString(), "99|A001");
+    EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
+              "Belum|Belum|Belum|sudah|");
+    EXPECT_EQ(s.DisplayNomor->text().toStdString(), "A002");
+}
+
+} // namespace
