@@ -72,11 +72,6 @@ sql() {
     MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$PORT" \
         --user=root --database="$DATABASE" --batch --skip-column-names -e "$1"
 }
-# One statement whose body holds semicolons (a trigger).
-sql_block() {
-    printf 'DELIMITER //\n%s //\n' "$1" | MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP \
-        --host=127.0.0.1 --port="$PORT" --user=root --database="$DATABASE" --batch --skip-column-names
-}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Waits up to $2 seconds for the query $1 to return a value other than 0; prints the seconds waited.
 wait_for() {

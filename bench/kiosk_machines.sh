@@ -31,9 +31,10 @@
 # walk-in's desk row. Prints the presses that failed while the machine was
 # frozen, the seconds until a press worked again, and what the other machines
 # checked in meanwhile.
-# With KILL_AT and the confirming program, the boxes naming a lost link are
-# counted, and among them those for a booking whose chain had committed
-# before the kill (told as failed while its rows were written whole).
+# With KILL_AT and the confirming program, the boxes of a booking's cycle
+# (its steps' guards and the visit form) naming a lost link are counted, and
+# among them those for a booking whose chain had committed before the kill
+# (told as failed while its rows were written whole).
 #
 # Example (the lead's re-run on the merged code, from the repository root):
 #   DESK_BUILD_JOBS=3 bash scripts/build.sh
@@ -130,11 +131,6 @@ codes_twice() {
            group by 1, 2, 3 having count(distinct NoKartu) > 1) d"
 }
 CODES_TWICE_BEFORE="$(codes_twice)"
-# One statement whose body holds semicolons (a trigger).
-sql_block() {
-    printf 'DELIMITER //\n%s //\n' "$1" | MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP \
-        --host=127.0.0.1 --port="$PORT" --user=root --database="$DATABASE" --batch --skip-column-names
-}
 if [[ "$FREEZE" == 1 ]]; then
     # The booking whose machine is frozen: the fifth of today's; its desk row's
     # insert waits 3 s in the server, so that the machine is found in its chain.
@@ -321,8 +317,8 @@ if [[ -n "${KILL_SERVER_TIME:-}" && "$PROGRAM" == confirming ]]; then
             whole=$((whole + 1))
             [[ "$text" == *btn_bpjs* ]] && chain=$((chain + 1))
         fi
-    done < <(cat "$RUN"/m*/out.txt | grep -E '^message:.*(Lost connection|gone away|connect to)' || true)
-    echo "boxes naming a lost link: $lost; for a booking whose chain had committed before the kill: $whole, of them the chain's own failure box (btn_bpjs): $chain"
+    done < <(cat "$RUN"/m*/out.txt | grep -E '^message:.*(error raised, with message|gagal|tidak jalan).*(Lost connection|gone away|connect to)' || true)
+    echo "boxes of a booking's cycle naming a lost link: $lost; for a booking whose chain had committed before the kill: $whole, of them the chain's own failure box (btn_bpjs): $chain"
 fi
 REGISTRATIONS="select o.id, o.flag, o.no_bpjs,
       (select count(*) from finger_unit u where u.NoKartu = o.no_bpjs and u.NamaPasien like '(M-JKN%'
