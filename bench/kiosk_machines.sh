@@ -31,9 +31,9 @@
 # walk-in's desk row. Prints the presses that failed while the machine was
 # frozen, the seconds until a press worked again, and what the other machines
 # checked in meanwhile.
-# With KILL_AT and the confirming program, the boxes of a booking's cycle
-# (its steps' guards and the visit form) naming a lost link are counted, and
-# among them those for a booking whose chain had committed before the kill
+# With KILL_AT and the confirming program, the boxes of a lost session are
+# counted, and among them those shown while the machine held a booking whose
+# chain had committed before the kill and whose visit was not yet written
 # (told as failed while its rows were written whole).
 #
 # Example (the lead's re-run on the merged code, from the repository root):
@@ -257,6 +257,7 @@ while true; do
     if [[ "$KILL_AT" != 0 && -z "$BACK_MS" && $elapsed -ge $((KILL_AT * 1000)) ]]; then
         SERVED_AT_KILL="$(served)"
         KILL_SERVER_TIME="$(sql "select now()")"
+        MAX_VISIT_AT_KILL="$(sql "select ifnull(max(id), 0) from visits")"
         kill -9 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")"
         sleep "$DOWN_SECONDS"
         "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
@@ -306,19 +307,24 @@ if [[ "$FREEZE" == 1 ]]; then
     fi
 fi
 if [[ -n "${KILL_SERVER_TIME:-}" && "$PROGRAM" == confirming ]]; then
+    # A box tells the card its machine held. The booking was in its cycle with
+    # its rows written whole at the kill when its chain's log row is older than
+    # the kill and its visit younger (or missing).
     lost=0 whole=0 chain=0
     while IFS=$'\t' read -r text card; do
         card="${card#card=}"
         lost=$((lost + 1))
         written="$(sql "select count(*) from finger_laporan l join patients p on p.id = l.idpasien
                          where p.no_kartu = '$card' and l.nama = 'Daftar' and l.test like 'M-JKN%'
-                           and l.tanggal <= '$KILL_SERVER_TIME'")"
+                           and l.tanggal <= '$KILL_SERVER_TIME'
+                           and not exists (select 1 from visits v where v.no_kartu = p.no_kartu
+                                            and v.id <= $MAX_VISIT_AT_KILL)")"
         if [[ "$written" != 0 ]]; then
             whole=$((whole + 1))
             [[ "$text" == *btn_bpjs* ]] && chain=$((chain + 1))
         fi
-    done < <(cat "$RUN"/m*/out.txt | grep -E '^message:.*(error raised, with message|gagal|tidak jalan).*(Lost connection|gone away|connect to)' || true)
-    echo "boxes of a booking's cycle naming a lost link: $lost; for a booking whose chain had committed before the kill: $whole, of them the chain's own failure box (btn_bpjs): $chain"
+    done < <(cat "$RUN"/m*/out.txt | grep -E '^message:.*(Lost connection|gone away)' || true)
+    echo "boxes of a lost session (Lost connection, gone away): $lost; for a booking in its cycle whose chain had committed before the kill: $whole, of them the chain's own failure box (btn_bpjs): $chain"
 fi
 REGISTRATIONS="select o.id, o.flag, o.no_bpjs,
       (select count(*) from finger_unit u where u.NoKartu = o.no_bpjs and u.NamaPasien like '(M-JKN%'
