@@ -20,6 +20,12 @@
 #       held by a slow insert, a write lock on bpjs_polyclinics_puskesmas is
 #       asked for meanwhile and granted when the chain has committed, and the
 #       machine's next statement, which waits for it, has its session killed.
+#   bench/kiosk_faults.sh kill-commit    <port> [u1|u2] [seconds]
+#       the machine reaches the server through a relay on <port>+1; when the
+#       first booking's transaction (the one that writes its booking copy)
+#       sends COMMIT, the relay passes it on, holds back the server's answer,
+#       kills the server (SIGKILL) and drops the machine's link: the kill falls
+#       between the commit and its answer. The server starts again 3 s later.
 #   bench/kiosk_faults.sh start-before-server <port> [u1|u2] [seconds]
 #       the edition's real program (a box waits for a person who never comes)
 #       is started while the server is down, as after a power cut; the server
@@ -40,7 +46,7 @@ case "$MODE" in
 refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
 kill-machine) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 kill-between) DELIVERABLE=Kelvasi_u2_2024; RUNS="${3:-3}"; SECONDS_TO_RUN="${4:-40}" ;;
-kill-session | start-before-server) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
+kill-session | start-before-server | kill-commit) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac
 # KIOSK_EXE: another build of the program, to compare.
@@ -245,6 +251,97 @@ kill-session)
     sleep "$SECONDS_TO_RUN"
     echo "machine still running: $(kill -0 "$KIOSK_PID" 2>/dev/null && echo yes || echo no); connections it holds: $(sql "select count(*) from information_schema.processlist where db='$DATABASE' and id<>connection_id()")"
     stop_kiosk
+    report "$RUN/out1.txt"
+    ;;
+kill-commit)
+    setup
+    RELAY_PORT=$((PORT + 1))
+    sed -i "s/^Port=.*/Port=$RELAY_PORT/" "$RUN/bin/koneksi.jjk"
+    # The relay: bytes both ways; on the connection that wrote the first
+    # booking's copy, the answer to the next COMMIT is held back, the server
+    # killed, and the link dropped.
+    python3 - "$RELAY_PORT" "$PORT" "$FIRST_CARD" "$DATADIR/mysqld.pid" "$RUN/relay.txt" <<'PY' &
+import os, signal, socket, sys, threading, time
+listen_port, server_port, card, pid_file, log = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode(), sys.argv[4], sys.argv[5]
+done = threading.Event()
+def note(text):
+    with open(log, "a") as f:
+        f.write("%.3f %s\n" % (time.time(), text))
+def serve(client):
+    try:
+        server = socket.create_connection(("127.0.0.1", server_port))
+    except OSError:
+        client.close()
+        return
+    state = {"copy": False, "commit": False}
+    def up():
+        try:
+            while True:
+                data = client.recv(65536)
+                if not data:
+                    break
+                low = data.lower()
+                if os.environ.get("RELAY_DEBUG") and b"finger_online_pasien" in low:
+                    note("query: %r" % data[:160])
+                if not done.is_set():
+                    if b"insert into finger_online_pasien" in low and card in data:
+                        state["copy"] = True
+                    elif state["copy"] and b"\x03commit" in low:
+                        state["commit"] = True
+                server.sendall(data)
+        except OSError:
+            pass
+        for s in (server, client):
+            try: s.shutdown(socket.SHUT_RDWR)
+            except OSError: pass
+    def down():
+        try:
+            while True:
+                data = server.recv(65536)
+                if not data:
+                    break
+                if state["commit"] and not done.is_set():
+                    done.set()
+                    os.kill(int(open(pid_file).read().strip()), signal.SIGKILL)
+                    note("commit answered by the server, answer held back, server killed")
+                    break
+                client.sendall(data)
+        except OSError:
+            pass
+        for s in (server, client):
+            try: s.shutdown(socket.SHUT_RDWR)
+            except OSError: pass
+    threading.Thread(target=up, daemon=True).start()
+    threading.Thread(target=down, daemon=True).start()
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", listen_port))
+listener.listen(16)
+while True:
+    client, _ = listener.accept()
+    serve(client)
+PY
+    RELAY_PID=$!
+    for _ in $(seq 1 50); do ss -ltnH "( sport = :$RELAY_PORT )" | grep -q . && break; sleep 0.1; done
+    start_kiosk "$RUN/out1.txt"
+    held="$(for _ in $(seq 1 300); do grep -q "server killed" "$RUN/relay.txt" 2>/dev/null && { echo yes; break; }; sleep 0.2; done)"
+    if [[ "$held" != yes ]]; then
+        echo "the first booking's COMMIT was not seen within 60 s"
+        head -5 "$RUN/relay.txt" 2>/dev/null || true
+    else
+        grep -v "query:" "$RUN/relay.txt" | cut -d' ' -f2-
+        sleep 3
+        "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+        BACK_MS=$(now_ms)
+        echo "after the server's restart, $FIRST_CARD: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") copies=$(sql "select count(*) from finger_online_pasien where no_bpjs='$FIRST_CARD'")"
+        echo "seconds from the server's return to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+        sleep "$SECONDS_TO_RUN"
+    fi
+    stop_kiosk
+    kill "$RELAY_PID" 2>/dev/null || true
+    wait "$RELAY_PID" 2>/dev/null || true
+    echo "boxes naming a lost link while the machine held $FIRST_CARD: $(grep -cE "^message:.*(Lost connection|gone away|connect to).*card=$FIRST_CARD\$" "$RUN/out1.txt" || true)"
+    { grep -E "^message:.*card=$FIRST_CARD\$" "$RUN/out1.txt" || true; } | sed 's/\tcard=.*//' | sort | uniq -c | cut -c1-170 | sed 's/^/  /' | head -5
     report "$RUN/out1.txt"
     ;;
 start-before-server)
