@@ -274,6 +274,12 @@ def serve(client):
         client.close()
         return
     state = {"copy": False, "commit": False}
+    def close_both():
+        for end in (server, client):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
     def up():
         try:
             while True:
@@ -291,9 +297,7 @@ def serve(client):
                 server.sendall(data)
         except OSError:
             pass
-        for s in (server, client):
-            try: s.shutdown(socket.SHUT_RDWR)
-            except OSError: pass
+        close_both()
     def down():
         try:
             while True:
@@ -308,9 +312,7 @@ def serve(client):
                 client.sendall(data)
         except OSError:
             pass
-        for s in (server, client):
-            try: s.shutdown(socket.SHUT_RDWR)
-            except OSError: pass
+        close_both()
     threading.Thread(target=up, daemon=True).start()
     threading.Thread(target=down, daemon=True).start()
 listener = socket.socket()

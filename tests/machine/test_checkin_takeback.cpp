@@ -263,8 +263,9 @@ TEST_F(CheckInTakeBack, TheNextStartFinishesTheBookingThatOwnsTheRowsNotTheCards
 
             EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
             EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
-            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from visits where no_kartu='%1' and "
-                                               "tanggal='%2'")
+            // One visit, at the clinic of the registered booking (POLI UMUM).
+            EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(unit_id) from visits where no_kartu='%1' "
+                                               "and tanggal='%2'")
                                     .arg(kTodayCard, day(0))),
                       QStringLiteral("1"));
             EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_online_non")),
