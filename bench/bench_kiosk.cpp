@@ -10,6 +10,7 @@
 // notes and trace files in the current folder.
 
 #include "core/App.h"
+#include "desk/ULayarClient.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/ui/Dialogs.h"
 
@@ -22,6 +23,7 @@ namespace {
 class ConfirmingDialogs : public platform::QtDialogs {
 public:
     int shown = 0;
+    const core::App* app = nullptr;
 
     void showMessage(const QString& text) override { log(text); }
     int message(const QString& text, platform::MsgKind, int buttons, const QString&) override {
@@ -32,7 +34,9 @@ public:
 private:
     void log(const QString& text) {
         ++shown;
-        std::fprintf(stderr, "message: %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
+        const QString card = app && app->FLayarClient ? app->FLayarClient->lbl_bpjs : QString();
+        std::fprintf(stderr, "message: %s\tcard=%s\n", qPrintable(QString(text).replace(u'\n', u' ')),
+                     qPrintable(card));
     }
 };
 
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     options.dialogs = &dialogs;
     options.startNewInstance = [] { return true; }; // a daily restart just ends the run
     core::App app(std::move(options));
+    dialogs.app = &app;
     try {
         app.createForms();
     } catch (const std::exception& e) {

@@ -30,3 +30,10 @@ consignorsid=1
 consignors=Sendiri
 INI
 }
+
+# One statement whose body holds semicolons (a trigger), on the database
+# $DATABASE of the server on $PORT.
+sql_block() {
+    printf 'DELIMITER //\n%s //\n' "$1" | MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP \
+        --host=127.0.0.1 --port="$PORT" --user=root --database="$DATABASE" --batch --skip-column-names
+}

@@ -14,6 +14,23 @@
 #       Kelvasi_u2_2024; the server is killed (SIGKILL) after the procedure
 #       has committed the first booking's queue rows and before the booking
 #       copy, marks and log row; started again with the machine still running.
+#   bench/kiosk_faults.sh kill-session   <port> [u1|u2] [seconds]
+#       the machine's session is killed (KILL <connection id> from another
+#       session) at the step after the chain: the first booking's chain is
+#       held by a slow insert, a write lock on bpjs_polyclinics_puskesmas is
+#       asked for meanwhile and granted when the chain has committed, and the
+#       machine's next statement, which waits for it, has its session killed.
+#   bench/kiosk_faults.sh kill-commit    <port> [u1|u2] [seconds]
+#       the machine reaches the server through a relay on <port>+1; when the
+#       first booking's transaction (the one that writes its booking copy)
+#       sends COMMIT, the relay passes it on, holds back the server's answer,
+#       kills the server (SIGKILL) and drops the machine's link: the kill falls
+#       between the commit and its answer. The server starts again 3 s later.
+#   bench/kiosk_faults.sh start-before-server <port> [u1|u2] [seconds]
+#       the edition's real program (a box waits for a person who never comes)
+#       is started while the server is down, as after a power cut; the server
+#       starts 15 s later. Prints whether the program still runs and the
+#       seconds from the server's start to the first check-in.
 #
 # Prints for the bookings pending at the start: checked in once, registered
 # twice, codes issued twice, servable bookings never served, half-done left,
@@ -23,16 +40,22 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/kiosk_common.sh
 source "$ROOT/bench/kiosk_common.sh"
-MODE="${1:?mode: refused-delete, kill-machine or kill-between}"
+MODE="${1:?mode: refused-delete, kill-machine, kill-between, kill-session or start-before-server}"
 PORT="${2:?port}"
-EXE="${KIOSK_EXE:-$ROOT/build/bench/bench_kiosk}" # KIOSK_EXE: another build of it, to compare
-[[ -x "$EXE" ]] || { echo "no executable $EXE (build first)" >&2; exit 2; }
 case "$MODE" in
 refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
 kill-machine) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 kill-between) DELIVERABLE=Kelvasi_u2_2024; RUNS="${3:-3}"; SECONDS_TO_RUN="${4:-40}" ;;
+kill-session | start-before-server | kill-commit) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac
+# KIOSK_EXE: another build of the program, to compare.
+if [[ "$MODE" == start-before-server ]]; then
+    EXE="${KIOSK_EXE:-$ROOT/build/bin/$DELIVERABLE/$DELIVERABLE}"
+else
+    EXE="${KIOSK_EXE:-$ROOT/build/bench/bench_kiosk}"
+fi
+[[ -x "$EXE" ]] || { echo "no executable $EXE (build first)" >&2; exit 2; }
 
 export TANDRO_DB_PASSWORD="${TANDRO_DB_PASSWORD:-tandro}"
 RUN="$(mktemp -d /tmp/kiosk-faults.XXXXXX)"
@@ -55,11 +78,6 @@ sql() {
     MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$PORT" \
         --user=root --database="$DATABASE" --batch --skip-column-names -e "$1"
 }
-# One statement whose body holds semicolons (a trigger).
-sql_block() {
-    printf 'DELIMITER //\n%s //\n' "$1" | MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP \
-        --host=127.0.0.1 --port="$PORT" --user=root --database="$DATABASE" --batch --skip-column-names
-}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Waits up to $2 seconds for the query $1 to return a value other than 0; prints the seconds waited.
 wait_for() {
@@ -76,8 +94,10 @@ wait_for() {
 }
 
 start_kiosk() { # <log>
+    local args=("$DELIVERABLE" $((SECONDS_TO_RUN + 120)))
+    [[ "$(basename "$EXE")" == bench_kiosk ]] || args=()
     (cd "$RUN/work" && TMPDIR="$RUN/tmp" QT_QPA_PLATFORM=offscreen \
-        exec "$RUN/bin/bench_kiosk" "$DELIVERABLE" $((SECONDS_TO_RUN + 120)) >>"$1" 2>&1) &
+        exec "$RUN/bin/$(basename "$EXE")" "${args[@]}" >>"$1" 2>&1) &
     KIOSK_PID=$!
 }
 
@@ -141,7 +161,7 @@ report() { # <log files...>
     echo "queue rows without a marked booking: $(sql "select count(*) from finger_unit u where u.NamaPasien like '(M-JKN%' and not exists (select 1 from finger_online o where o.no_bpjs=u.NoKartu and o.flag='sudah' and o.tgl_kunjungan=substring(u.TanggalFingger,1,10))")"
     echo "log rows of bookings left half-done (Reqbpjs-7): $(sql "select count(*) from finger_online_non where id > $MAX_NON and keterangan='Reqbpjs-7'")"
     echo "boxes shown: $(cat "$@" | grep -c '^message:' || true)"
-    { cat "$@" | grep '^message:' || true; } | sort | uniq -c | sed 's/^/  /' | head -8
+    { cat "$@" | grep '^message:' || true; } | sed 's/\tcard=.*//' | sort | uniq -c | sed 's/^/  /' | head -8
 }
 
 case "$MODE" in
@@ -202,5 +222,142 @@ kill-between)
         stop_kiosk
         report "$RUN/out$run.txt"
     done
+    ;;
+kill-session)
+    setup
+    SERVED="select count(*) from finger_online where flag='sudah' and status='2' and id in ($(cut -f1 "$RUN/servable.txt" | paste -sd, -))"
+    # The first booking's chain waits in its desk row's insert.
+    sql_block "create trigger slow_chain before insert on finger_unit for each row begin
+           if NEW.NoKartu='$FIRST_CARD' and NEW.UnitID='Pendaftaran' then do sleep(3); end if; end"
+    start_kiosk "$RUN/out1.txt"
+    waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
+    # The write lock waits for the chain's transaction (which has read the
+    # table) and is granted at its commit; the machine's next read of the
+    # table then waits behind it.
+    sql "lock tables bpjs_polyclinics_puskesmas write; select sleep(120) as kiosk_locker" >/dev/null 2>&1 &
+    LOCKER_PID=$!
+    WAITING="from information_schema.processlist where db='$DATABASE' and state like 'Waiting for table metadata lock%' and info not like 'lock tables%'"
+    blocked="$(wait_for "select count(*) $WAITING" 30)"
+    session="$(sql "select id $WAITING limit 1")"
+    echo "the chain of $FIRST_CARD was writing after $waited s; $blocked s later the machine's next statement waited: $(sql "select left(replace(info, '\n', ' '), 70) from information_schema.processlist where id=${session:-0}")"
+    echo "left at the kill: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") visits=$(visit_count "$FIRST_CARD"); the machine's session $session is killed"
+    SERVED_AT_KILL="$(sql "$SERVED")"
+    [[ -n "$session" ]] && { sql "kill $session" || true; }
+    sql "kill $(sql "select id from information_schema.processlist where info like '%as kiosk_locker%' and id<>connection_id() limit 1")" || true
+    wait "$LOCKER_PID" 2>/dev/null || true
+    sql "drop trigger slow_chain"
+    echo "seconds from the kill to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+    echo "seconds from the kill to the next booking checked in: $(wait_for "select ($SERVED) > $SERVED_AT_KILL" "$SECONDS_TO_RUN")"
+    sleep "$SECONDS_TO_RUN"
+    echo "machine still running: $(kill -0 "$KIOSK_PID" 2>/dev/null && echo yes || echo no); connections it holds: $(sql "select count(*) from information_schema.processlist where db='$DATABASE' and id<>connection_id()")"
+    stop_kiosk
+    report "$RUN/out1.txt"
+    ;;
+kill-commit)
+    setup
+    RELAY_PORT=$((PORT + 1))
+    sed -i "s/^Port=.*/Port=$RELAY_PORT/" "$RUN/bin/koneksi.jjk"
+    # The relay: bytes both ways; on the connection that wrote the first
+    # booking's copy, the answer to the next COMMIT is held back, the server
+    # killed, and the link dropped.
+    python3 - "$RELAY_PORT" "$PORT" "$FIRST_CARD" "$DATADIR/mysqld.pid" "$RUN/relay.txt" <<'PY' &
+import os, signal, socket, sys, threading, time
+listen_port, server_port, card, pid_file, log = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode(), sys.argv[4], sys.argv[5]
+done = threading.Event()
+def note(text):
+    with open(log, "a") as f:
+        f.write("%.3f %s\n" % (time.time(), text))
+def serve(client):
+    try:
+        server = socket.create_connection(("127.0.0.1", server_port))
+    except OSError:
+        client.close()
+        return
+    state = {"copy": False, "commit": False}
+    def close_both():
+        for end in (server, client):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+    def up():
+        try:
+            while True:
+                data = client.recv(65536)
+                if not data:
+                    break
+                low = data.lower()
+                if os.environ.get("RELAY_DEBUG") and b"finger_online_pasien" in low:
+                    note("query: %r" % data[:160])
+                if not done.is_set():
+                    if b"insert into finger_online_pasien" in low and card in data:
+                        state["copy"] = True
+                    elif state["copy"] and b"\x03commit" in low:
+                        state["commit"] = True
+                server.sendall(data)
+        except OSError:
+            pass
+        close_both()
+    def down():
+        try:
+            while True:
+                data = server.recv(65536)
+                if not data:
+                    break
+                if state["commit"] and not done.is_set():
+                    done.set()
+                    os.kill(int(open(pid_file).read().strip()), signal.SIGKILL)
+                    note("commit answered by the server, answer held back, server killed")
+                    break
+                client.sendall(data)
+        except OSError:
+            pass
+        close_both()
+    threading.Thread(target=up, daemon=True).start()
+    threading.Thread(target=down, daemon=True).start()
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", listen_port))
+listener.listen(16)
+while True:
+    client, _ = listener.accept()
+    serve(client)
+PY
+    RELAY_PID=$!
+    for _ in $(seq 1 50); do ss -ltnH "( sport = :$RELAY_PORT )" | grep -q . && break; sleep 0.1; done
+    start_kiosk "$RUN/out1.txt"
+    held="$(for _ in $(seq 1 300); do grep -q "server killed" "$RUN/relay.txt" 2>/dev/null && { echo yes; break; }; sleep 0.2; done)"
+    if [[ "$held" != yes ]]; then
+        echo "the first booking's COMMIT was not seen within 60 s"
+        head -5 "$RUN/relay.txt" 2>/dev/null || true
+    else
+        grep -v "query:" "$RUN/relay.txt" | cut -d' ' -f2-
+        sleep 3
+        "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+        BACK_MS=$(now_ms)
+        echo "after the server's restart, $FIRST_CARD: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") copies=$(sql "select count(*) from finger_online_pasien where no_bpjs='$FIRST_CARD'")"
+        echo "seconds from the server's return to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+        sleep "$SECONDS_TO_RUN"
+    fi
+    stop_kiosk
+    kill "$RELAY_PID" 2>/dev/null || true
+    wait "$RELAY_PID" 2>/dev/null || true
+    echo "boxes naming a lost link while the machine held $FIRST_CARD: $(grep -cE "^message:.*(Lost connection|gone away|connect to).*card=$FIRST_CARD\$" "$RUN/out1.txt" || true)"
+    { grep -E "^message:.*card=$FIRST_CARD\$" "$RUN/out1.txt" || true; } | sed 's/\tcard=.*//' | sort | uniq -c | cut -c1-170 | sed 's/^/  /' | head -5
+    report "$RUN/out1.txt"
+    ;;
+start-before-server)
+    setup
+    "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null
+    start_kiosk "$RUN/out1.txt"
+    sleep 15
+    "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
+    echo "$(basename "$EXE") started with the server down; server started 15 s later; program running then: $(kill -0 "$KIOSK_PID" 2>/dev/null && echo yes || echo no)"
+    echo "seconds from the server's start to the first check-in: $(wait_for "select count(*) from visits where id > $MAX_VISIT" "$SECONDS_TO_RUN")"
+    sleep "$SECONDS_TO_RUN"
+    echo "program running at the end: $(kill -0 "$KIOSK_PID" 2>/dev/null && echo yes || echo no); its sessions on the server: $(sql "select count(*) from information_schema.processlist where db='$DATABASE' and id<>connection_id()")"
+    stop_kiosk
+    [[ -s "$RUN/out1.txt" ]] && { echo "program output:"; head -5 "$RUN/out1.txt" | cut -c1-160 | sed 's/^/  /'; }
+    report "$RUN/out1.txt"
     ;;
 esac

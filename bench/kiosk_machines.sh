@@ -23,12 +23,26 @@
 # ARRIVE_EVERY seconds between two bookings becoming pending, one by one in
 # booking order, as the booking service puts them in while the machines wait
 # (default 0: all pending at the start), BUILD the build folder.
+# FREEZE=1: the machine that registers a chosen booking of today is frozen
+# (SIGSTOP) inside its chain, while it holds the day's numbering lock, and let
+# go on (SIGCONT) FREEZE_SECONDS later (default 90); meanwhile DESKS
+# registering desks (default 2) press "Simpan" every second: a press takes the
+# day's numbering lock as a desk's save does (waiting up to 10 s) and writes a
+# walk-in's desk row. Prints the presses that failed while the machine was
+# frozen, the seconds until a press worked again, and what the other machines
+# checked in meanwhile.
+# With KILL_AT and the confirming program, the boxes of a lost session are
+# counted, and among them those shown while the machine held a booking whose
+# chain had committed before the kill and whose visit was not yet written
+# (told as failed while its rows were written whole).
 #
 # Example (the lead's re-run on the merged code, from the repository root):
 #   DESK_BUILD_JOBS=3 bash scripts/build.sh
 #   bench/kiosk_machines.sh 3431 2                         # 2 u1 machines
 #   bench/kiosk_machines.sh 3431 4 48 Kelvasi_u2_2024      # 4 u2 machines
 #   KILL_AT=0 bench/kiosk_machines.sh 3431 4 48 Kelvasi_u1_2024 confirming
+#   KILL_AT=0 FREEZE=1 bench/kiosk_machines.sh 3431 3 48 Kelvasi_u1_2024 confirming
+#   bench/kiosk_machines.sh 3431 8 48 Kelvasi_u2_2024 confirming   # lost commits at the kill
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/kiosk_common.sh
@@ -45,6 +59,9 @@ DESK_EVERY="${DESK_EVERY:-2}"
 KILL_MACHINE_AT="${KILL_MACHINE_AT:-0}"
 ARRIVE_EVERY="${ARRIVE_EVERY:-0}"
 BUILD="${BUILD:-$ROOT/build}"
+FREEZE="${FREEZE:-0}"
+FREEZE_SECONDS="${FREEZE_SECONDS:-90}"
+DESKS="${DESKS:-$([[ "$FREEZE" == 1 ]] && echo 2 || echo 0)}"
 case "$PROGRAM" in
 real) EXE="$BUILD/bin/$EDITION/$EDITION" ;;
 confirming) EXE="$BUILD/bench/bench_kiosk" ;;
@@ -61,6 +78,7 @@ DESK_PID=""
 cleanup() {
     local pid
     for pid in "${PIDS[@]}" $DESK_PID; do
+        kill -CONT "$pid" 2>/dev/null || true
         kill "$pid" 2>/dev/null || true
     done
     for pid in "${PIDS[@]}" $DESK_PID; do
@@ -113,6 +131,14 @@ codes_twice() {
            group by 1, 2, 3 having count(distinct NoKartu) > 1) d"
 }
 CODES_TWICE_BEFORE="$(codes_twice)"
+if [[ "$FREEZE" == 1 ]]; then
+    # The booking whose machine is frozen: the fifth of today's; its desk row's
+    # insert waits 3 s in the server, so that the machine is found in its chain.
+    FROZEN_CARD="$(sql "select no_bpjs from finger_online where id in ($PENDING_IDS) and tgl_kunjungan=curdate()
+                         order by id limit 4, 1")"
+    sql_block "create trigger slow_chain before insert on finger_unit for each row begin
+           if NEW.NoKartu='$FROZEN_CARD' and NEW.UnitID='Pendaftaran' then do sleep(3); end if; end"
+fi
 
 start_machine() { # <number>: in its own folder, on the run's database
     local m="$1" args=()
@@ -147,6 +173,32 @@ desk() {
 }
 desk &
 DESK_PID=$!
+# A registering desk: each press takes the day's numbering lock as a desk's
+# save does (10 s at most) and writes a walk-in's desk row under it; logs
+# "<start ms> <end ms> <1 saved | 0 refused>".
+registering_desk() { # <log>
+    while true; do
+        local started result
+        started=$(now_ms)
+        result="$(sql "set @n = left(concat('queue-numbering', ':', date_format(curdate(), '%Y-%m-%d'), ':',
+                                           left(sha1(ifnull(database(), '')), 16)), 64);
+                       select get_lock(@n, 10) into @got;
+                       select ifnull(max(NoUrut), 0) + 1 into @no from finger_unit
+                        where UnitID = 'Pendaftaran' and TanggalFingger like concat(curdate(), '%');
+                       insert into finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, status, NoUrut,
+                                                NamaPasien, NoKartu)
+                         select curdate(), 'Pendaftaran', 'Pendaftaran', 'POLI UMUM', 'Belum', @no, 'LOKET', ''
+                           from dual where @got = 1;
+                       do release_lock(@n);
+                       select ifnull(@got, 0);" 2>/dev/null || echo 0)"
+        echo "$started $(now_ms) $result" >>"$1"
+        sleep 1
+    done
+}
+for d in $(seq 1 "$DESKS"); do
+    registering_desk "$RUN/desk$d.txt" &
+    DESK_PID="$DESK_PID $!"
+done
 if [[ "$ARRIVE_EVERY" != 0 ]]; then
     # The booking service: the next booking becomes pending (retried while the server is down).
     (while sleep "$ARRIVE_EVERY"; do
@@ -161,9 +213,41 @@ BACK_MS=""
 NEXT_MS=""
 SERVED_AT_KILL=""
 MACHINE_KILLED=""
+FROZEN_PID=""
+FROZEN_MS=""
+THAWED_MS=""
+# The machine program whose session has the id: by the session's client port.
+pid_of_session() { # <connection id>
+    local port
+    port="$(sql "select substring_index(host, ':', -1) from information_schema.processlist where id=$1")"
+    [[ -n "$port" ]] || return 0
+    ss -tnpH "( sport = :$port )" | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2
+}
+today_served() { sql "select count(*) from finger_online where id in ($PENDING_IDS) and flag='sudah' and tgl_kunjungan=curdate()"; }
 while true; do
     sleep 0.5
     elapsed=$(($(now_ms) - START_MS))
+    if [[ "$FREEZE" == 1 && -z "$FROZEN_MS" ]]; then
+        session="$(sql "select id from information_schema.processlist where state='User sleep' and db='$DATABASE' limit 1")"
+        if [[ -n "$session" ]]; then
+            FROZEN_PID="$(pid_of_session "$session")"
+            if [[ -n "$FROZEN_PID" ]]; then
+                kill -STOP "$FROZEN_PID"
+                FROZEN_MS=$(now_ms)
+                FROZEN_HOLDS="$(sql "select count(*) from information_schema.processlist where id=$session and
+                    id = is_used_lock(left(concat('queue-numbering', ':', date_format(curdate(), '%Y-%m-%d'), ':',
+                                                  left(sha1(ifnull(database(), '')), 16)), 64))")"
+                SERVED_AT_FREEZE="$(served)/$(today_served)"
+            fi
+        fi
+    fi
+    if [[ -n "$FROZEN_MS" && -z "$THAWED_MS" && $(($(now_ms) - FROZEN_MS)) -ge $((FREEZE_SECONDS * 1000)) ]]; then
+        SERVED_AT_THAW="$(served)/$(today_served)"
+        kill -CONT "$FROZEN_PID"
+        THAWED_MS=$(now_ms)
+        # Not before: its wait for the frozen transaction would hold every other session's statements.
+        sql "drop trigger slow_chain"
+    fi
     if [[ "$KILL_MACHINE_AT" != 0 && -z "$MACHINE_KILLED" && $elapsed -ge $((KILL_MACHINE_AT * 1000)) ]]; then
         MACHINE_KILLED="$(served) served, $(sql "select concat(count(*), ' pending with queue rows') from finger_online o where o.id in ($PENDING_IDS) and o.flag<>'sudah' and exists (select 1 from finger_unit u where u.NoKartu=o.no_bpjs)")"
         kill -9 "${PIDS[0]}"
@@ -172,6 +256,8 @@ while true; do
     fi
     if [[ "$KILL_AT" != 0 && -z "$BACK_MS" && $elapsed -ge $((KILL_AT * 1000)) ]]; then
         SERVED_AT_KILL="$(served)"
+        KILL_SERVER_TIME="$(sql "select now()")"
+        MAX_VISIT_AT_KILL="$(sql "select ifnull(max(id), 0) from visits")"
         kill -9 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")"
         sleep "$DOWN_SECONDS"
         "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
@@ -183,7 +269,7 @@ while true; do
     if [[ -n "$BACK_MS" && -z "$NEXT_MS" && -n "$count" && "$count" -gt "$SERVED_AT_BACK" ]]; then
         NEXT_MS=$(now_ms)
     fi
-    [[ "$count" == "$BOOKINGS" ]] && { [[ "$KILL_AT" == 0 || -n "$BACK_MS" ]] && break; }
+    [[ "$count" == "$BOOKINGS" ]] && { [[ "$KILL_AT" == 0 || -n "$BACK_MS" ]] && [[ "$FREEZE" == 0 || -n "$THAWED_MS" ]] && break; }
     ((elapsed > RUN_LIMIT * 1000)) && break
 done
 END_MS=$(now_ms)
@@ -202,6 +288,43 @@ if [[ "$KILL_AT" != 0 ]]; then
     else
         echo "time from the server's return to the next check-in: none within the run"
     fi
+fi
+if [[ "$FREEZE" == 1 ]]; then
+    if [[ -z "$FROZEN_MS" ]]; then
+        echo "no machine was found in the chain of $FROZEN_CARD: nothing frozen"
+    else
+        echo "machine pid $FROZEN_PID frozen in the chain of $FROZEN_CARD ($([[ "$FROZEN_HOLDS" == 1 ]] && echo "holding" || echo "not holding") today's numbering lock) for ${FREEZE_SECONDS} s; bookings served (all/today) at the freeze: $SERVED_AT_FREEZE, at the thaw: ${SERVED_AT_THAW:-?}"
+        cat "$RUN"/desk*.txt 2>/dev/null | awk -v f="$FROZEN_MS" -v t="${THAWED_MS:-0}" '
+            $2 > f && $1 < t { during++; if ($3 != 1) failed++; else if (!first || $2 < first) first = $2 }
+            $1 >= t && $3 == 1 && (!after || $2 < after) { after = $2 }
+            $1 >= t { later++; if ($3 != 1) laterfailed++ }
+            END {
+                printf "desk presses while the machine was frozen: %d, failed: %d\n", during, failed
+                if (first) printf "seconds from the freeze to the first press that worked: %.1f\n", (first - f) / 1000
+                else printf "seconds from the freeze to the first press that worked: none while frozen; %.1f after the thaw\n", after ? (after - t) / 1000 : -1
+                printf "desk presses after the thaw: %d, failed: %d\n", later, laterfailed
+            }'
+    fi
+fi
+if [[ -n "${KILL_SERVER_TIME:-}" && "$PROGRAM" == confirming ]]; then
+    # A box tells the card its machine held. The booking was in its cycle with
+    # its rows written whole at the kill when its chain's log row is older than
+    # the kill and its visit younger (or missing).
+    lost=0 whole=0 chain=0
+    while IFS=$'\t' read -r text card; do
+        card="${card#card=}"
+        lost=$((lost + 1))
+        written="$(sql "select count(*) from finger_laporan l join patients p on p.id = l.idpasien
+                         where p.no_kartu = '$card' and l.nama = 'Daftar' and l.test like 'M-JKN%'
+                           and l.tanggal <= '$KILL_SERVER_TIME'
+                           and not exists (select 1 from visits v where v.no_kartu = p.no_kartu
+                                            and v.id <= $MAX_VISIT_AT_KILL)")"
+        if [[ "$written" != 0 ]]; then
+            whole=$((whole + 1))
+            [[ "$text" == *btn_bpjs* ]] && chain=$((chain + 1))
+        fi
+    done < <(cat "$RUN"/m*/out.txt | grep -E '^message:.*(Lost connection|gone away)' || true)
+    echo "boxes of a lost session (Lost connection, gone away): $lost; for a booking in its cycle whose chain had committed before the kill: $whole, of them the chain's own failure box (btn_bpjs): $chain"
 fi
 REGISTRATIONS="select o.id, o.flag, o.no_bpjs,
       (select count(*) from finger_unit u where u.NoKartu = o.no_bpjs and u.NamaPasien like '(M-JKN%'
@@ -229,7 +352,7 @@ echo "log rows of the run's bookings (finger_online_non): $(sql "select count(*)
 for m in $(seq 1 "$MACHINES"); do
     if [[ "$PROGRAM" == confirming ]]; then
         echo "machine $m: boxes confirmed: $(grep -c '^message:' "$RUN/m$m/out.txt" || true)"
-        { grep '^message:' "$RUN/m$m/out.txt" || true; } | cut -c1-150 | sort | uniq -c | sort -rn | head -4 |
+        { grep '^message:' "$RUN/m$m/out.txt" || true; } | sed 's/\tcard=.*//' | cut -c1-150 | sort | uniq -c | sort -rn | head -4 |
             sed 's/^/    /'
     else
         echo "machine $m: check-ins it logged: $(sql "select count(*) from finger_laporan where test like 'M-JKN%' and idpasien like '9%'" 2>/dev/null) (all machines)"

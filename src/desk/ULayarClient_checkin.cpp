@@ -628,7 +628,8 @@ void TFLayarClient::finishLeftovers() {
     platform::Connection& c = app().connection();
     bool left = false;
     for (const QString& day : {lbl_date, lbl_datebesok}) {
-        for (const registration::MjknLeftover& leftover : registration::findMjknLeftovers(c, day)) {
+        for (const registration::MjknLeftover& leftover :
+             registration::findMjknLeftovers(c, app().traits(), day)) {
             const QString key = bookingKey(leftover.card, day);
             if (state.givenUp.contains(key) ||
                 (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,

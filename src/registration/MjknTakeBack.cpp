@@ -64,6 +64,17 @@ std::vector<MjknWrittenRow> digestRows(const platform::ResultSet& result) {
     return rows;
 }
 
+// The booking of the day a desk row of the chain (alias u) was written for:
+// the card's booking at the row's clinic, in the state given (alias o); the
+// day is the statement's %1.
+QString bookingOfRow(const QString& state) {
+    return QStringLiteral("(select o.id from finger_online o where o.no_bpjs=u.NoKartu and "
+                          "o.tgl_kunjungan=\"%1\" and o.status=\"2\" and ") +
+           state +
+           QStringLiteral(" and exists (select 1 from bpjs_polyclinics_puskesmas m where "
+                          "m.kdpoli_bpjs=o.unit_id and m.nmpoli=u.poli) order by o.id limit 1)");
+}
+
 } // namespace
 
 MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
@@ -171,37 +182,43 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
     return MjknTakeBackOutcome::TakenBack;
 }
 
-std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection, const QString& day) {
+std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
+                                            const core::EditionTraits& traits, const QString& day) {
     const platform::ResultSet found = connection.execute(platform::sqlText(
         connection,
-        QStringLiteral(
-            "select o.id as id, o.no_bpjs as no_bpjs, o.flag as flag, o.no_apm as no_apm, u.NoPasien as "
-            "NoPasien, u.kode as kode from finger_online o join finger_unit u on u.NoKartu=o.no_bpjs where "
-            "o.status=\"2\" and o.tgl_kunjungan=\"%1\" and o.no_bpjs<>\"\" and u.UnitID=\"Pendaftaran\" and "
-            "u.flag_jkn=\"1\" and u.NamaPasien like \"(M-JKN%%\" and "
-            "substring(u.TanggalFingger,1,10)=\"%1\"") +
+        QStringLiteral("select u.NoKartu as no_bpjs, u.NoPasien as NoPasien, u.kode as kode, ") +
+            bookingOfRow(QStringLiteral("o.flag=\"sudah\" and o.no_apm=u.kode")) +
+            QStringLiteral(" as marked, ") + bookingOfRow(QStringLiteral("o.flag<>\"sudah\"")) +
+            QStringLiteral(" as pending from finger_unit u where u.UnitID=\"Pendaftaran\" and "
+                           "u.flag_jkn=\"1\" and u.NamaPasien like \"(M-JKN%%\" and u.NoKartu<>\"\" and "
+                           "substring(u.TanggalFingger,1,10)=\"%1\"") +
             core::dayPrefixCondition(connection, QStringLiteral("u.TanggalFingger"), day) +
             // Counted per row through the patient's and the card's day indexes: as "not exists" the
             // server may read the whole day's visits first.
             QStringLiteral(
                 " and (select count(*) from visits v where v.patient_id=u.NoPasien and "
                 "v.tanggal=\"%1\")=0 and (select count(*) from finger_online_non n where "
-                "n.no_bpjs=o.no_bpjs and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\")=0 order by "
-                "o.id, u.id"),
+                "n.no_bpjs=u.NoKartu and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\")=0 order by u.id"),
         {day, kLeftoverKind}));
     std::vector<MjknLeftover> leftovers;
     QSet<QString> cards;
     for (const std::vector<QString>& row : found.rows) {
-        if (cards.contains(row.at(1)))
+        const QString& marked = row.at(3);
+        const QString& pending = row.at(4);
+        // Rows without their booking marked are half-done only where the
+        // procedure committed them on their own; elsewhere they are not the
+        // machine's to take back.
+        if (cards.contains(row.at(0)) ||
+            (marked.isEmpty() && (pending.isEmpty() || !traits.mobileChainRowsByProcedure)))
             continue;
-        cards.insert(row.at(1));
+        cards.insert(row.at(0));
         MjknLeftover leftover;
-        leftover.bookingId = row.at(0);
-        leftover.card = row.at(1);
-        leftover.marked = row.at(2) == QStringLiteral("sudah");
+        leftover.bookingId = marked.isEmpty() ? pending : marked;
+        leftover.card = row.at(0);
+        leftover.marked = !marked.isEmpty();
         leftover.day = day;
-        leftover.patientId = row.at(4);
-        leftover.code = row.at(5);
+        leftover.patientId = row.at(1);
+        leftover.code = row.at(2);
         leftover.rows =
             readMjknWrittenRows(connection, leftover.card, leftover.code, day, QStringLiteral("0"));
         leftovers.push_back(leftover);

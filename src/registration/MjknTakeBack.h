@@ -47,7 +47,7 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
 // A booking whose queue rows the chain wrote on a day while its patient has
 // no visit that day.
 struct MjknLeftover {
-    QString bookingId;
+    QString bookingId; // the booking the rows were written for
     QString card;
     QString day; // "yyyy-mm-dd"
     QString patientId;
@@ -59,7 +59,10 @@ struct MjknLeftover {
 };
 
 // The day's leftovers, one per card, without those already logged as left.
-std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection, const QString& day);
+// Rows are matched to their booking by card, day, clinic and code; rows
+// without a marked booking count only where a procedure writes the rows.
+std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
+                                            const core::EditionTraits& traits, const QString& day);
 
 // The registration of a leftover whose booking is not marked: its rows only.
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover);

@@ -55,6 +55,56 @@ protected:
             db.exec(QStringLiteral("drop trigger if exists ") + QString::fromLatin1(name));
     }
 
+    // The cycle as far as the chain for a card's booking at an insurer clinic;
+    // then the program ends.
+    void registerWithoutVisit(TFLayarClient& s, const QString& card, const QString& insurerCode,
+                              const QString& clinic) {
+        s.lbl_bpjs = card;
+        s.Label17 = day(0);
+        s.lbl_bpjs_tgl_daftar = day(-2);
+        s.lbl_bpjs_tgl_kunjungan = day(0);
+        s.lbl_bpjs_unit_id = insurerCode;
+        s.lbl_bpjs_poli = clinic;
+        s.Label16->setText(QStringLiteral("0"));
+        s.Button12Click();
+        s.btn_bpjsClick();
+    }
+
+    // A card's bookings of a day as "clinic:flag:code", by id.
+    QString bookingsOf(const QString& card, const QString& visitDay) {
+        return db.scalar(
+            QStringLiteral("select ifnull(group_concat(concat(poli,':',flag,':',no_apm) order by "
+                           "id separator '|'),'') from finger_online where no_bpjs='%1' and "
+                           "tgl_kunjungan='%2'")
+                .arg(card, visitDay));
+    }
+
+    // How many queue rows of the chain a card has today, and their codes.
+    QString todaysRowsOf(const QString& card) {
+        return db.scalar(QStringLiteral("select concat(count(*),' ',ifnull(group_concat(distinct kode),'')) "
+                                        "from finger_unit where NoKartu='%1' and NamaPasien like '(M-JKN%%' "
+                                        "and TanggalFingger='%2'")
+                             .arg(card, day(0)));
+    }
+
+    // Yesterday's registered booking of the card at POLI UMUM with the code,
+    // its desk and clinic rows, and no visit (the patient did not come).
+    void yesterdaysTicket(const QString& card, const QString& code) {
+        const QString yesterday = day(-1);
+        db.exec(QStringLiteral("insert into finger_online (no_bpjs, nama, no_hp, tgl_sms, tgl_kunjungan, "
+                               "unit_id, poli, status, flag, no_apm, kodedoktermjkn, antrian) values "
+                               "('%1','PASIEN','0812','%2','%3','001','UMUM','2','sudah','%4','D1','7')")
+                    .arg(card, day(-3), yesterday, code));
+        db.exec(
+            QStringLiteral(
+                "insert into finger_unit (kode_poli, poli, NoIndex, NoPasien, NamaPasien, TanggalFingger, "
+                "UnitID, status, NoUrut, kode, NoKartu, poli_rujukan, flag_jkn) values "
+                "('%2','POLI UMUM','1','1502','(M-JKN) BUDI','%3','Pendaftaran','Belum',1,'%2','%1',"
+                "'Pendaftaran','1'),('','POLI UMUM','%2','1502','(M-JKN) BUDI','%3','POLI UMUM','Belum',1,"
+                "'%2','%1','POLI UMUM','')")
+                .arg(card, code, yesterday));
+    }
+
     // A day with nothing checked in, no call and no fault yet, and one pending booking of today.
     void freshDayWithOneBooking() {
         clearCheckIn();
@@ -168,16 +218,7 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
 
         // The cycle as far as the chain: the booking taken, its patient read,
         // the chain run; then the program ends.
-        TFLayarClient& s = start(d);
-        s.lbl_bpjs = kTodayCard;
-        s.Label17 = day(0);
-        s.lbl_bpjs_tgl_daftar = day(-2);
-        s.lbl_bpjs_tgl_kunjungan = day(0);
-        s.lbl_bpjs_unit_id = QStringLiteral("001");
-        s.lbl_bpjs_poli = QStringLiteral("UMUM");
-        s.Label16->setText(QStringLiteral("0"));
-        s.Button12Click();
-        s.btn_bpjsClick();
+        registerWithoutVisit(start(d), kTodayCard, QStringLiteral("001"), QStringLiteral("UMUM"));
         ASSERT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
 
         booking(kStuckCard, 0);
@@ -193,6 +234,74 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("2"));
         EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
     }
+}
+
+// A card with two bookings today: the first (POLI KIA) still pending, the
+// second (POLI UMUM) registered by the chain when the run ended before its
+// visit. The next start finishes the booking that owns the rows and leaves
+// the pending one as it is, also beside the card's rows and booking of an
+// earlier day with the same code.
+TEST_F(CheckInTakeBack, TheNextStartFinishesTheBookingThatOwnsTheRowsNotTheCardsFirst) {
+    ensureMachineProcedures();
+    for (Deliverable d : kMachines) {
+        for (const bool earlierDay : {false, true}) {
+            SCOPED_TRACE(nameOf(d) + (earlierDay ? " with yesterday's A001 of the card" : ""));
+            freshDayWithOneBooking();
+            db.exec(QStringLiteral("delete from finger_online"));
+            booking(kTodayCard, 0, QStringLiteral("D3")); // POLI KIA, pending
+            booking(kTodayCard, 0, QStringLiteral("D1")); // POLI UMUM, registered below
+            if (earlierDay)
+                yesterdaysTicket(kTodayCard, QStringLiteral("A001"));
+
+            registerWithoutVisit(start(d), kTodayCard, QStringLiteral("001"), QStringLiteral("UMUM"));
+            ASSERT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
+            ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+
+            TFLayarClient& next = start(d);
+            next.Timer2->start();
+            next.Timer2Timer(); // the first tick, before any booking is taken
+
+            EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
+            EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+            // One visit, at the clinic of the registered booking (POLI UMUM).
+            EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(unit_id) from visits where no_kartu='%1' "
+                                               "and tanggal='%2'")
+                                    .arg(kTodayCard, day(0))),
+                      QStringLiteral("1"));
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_online_non")),
+                      QStringLiteral("0"));
+            if (earlierDay) {
+                EXPECT_EQ(bookingsOf(kTodayCard, day(-1)), QStringLiteral("UMUM:sudah:A001"));
+                EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_unit where "
+                                                   "TanggalFingger='%1'")
+                                        .arg(day(-1))),
+                          QStringLiteral("2"));
+                EXPECT_EQ(
+                    db.scalar(QStringLiteral("select count(*) from visits where tanggal<>'%1'").arg(day(0))),
+                    QStringLiteral("0"));
+            }
+            EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+        }
+    }
+}
+
+// Where the chain writes the rows and marks the booking in one transaction,
+// rows whose booking is not marked (the booking service sent it again) were
+// not left by a run of this machine: they are kept, so that the code its
+// patient holds is never issued to another.
+TEST_F(CheckInTakeBack, RowsWithoutAMarkedBookingAreKeptWhereTheChainMarksInTheSameTransaction) {
+    freshDayWithOneBooking();
+    registerWithoutVisit(start(Deliverable::Kelvasi_u1_2024), kTodayCard, QStringLiteral("001"),
+                         QStringLiteral("UMUM"));
+    db.exec(QStringLiteral("update finger_online set flag='Belum', no_apm=''"));
+    ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+
+    TFLayarClient& next = start(Deliverable::Kelvasi_u1_2024);
+    next.Timer2->start();
+    next.Timer2Timer();
+
+    EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+    EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("UMUM:Belum:"));
 }
 
 // Kelvasi_u2_2024's procedure commits the queue rows by itself; the booking
