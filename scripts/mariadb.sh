@@ -13,6 +13,8 @@
 # account is root with the password from TANDRO_DB_PASSWORD (default "tandro"); over
 # the socket root needs no password (the socket lives in the private data folder).
 # The server is tuned for speed, not durability: never point it at data you keep.
+# DESK_DB_SERVER_OPTIONS adds options to the server's command line at start
+# (e.g. "--log-bin --binlog-format=STATEMENT"); they win over the ones here.
 # Commits survive a killed server process (the tests and the fault benchmark kill
 # it), not a crash of the machine.
 set -euo pipefail
@@ -187,7 +189,7 @@ cmd_start() {
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --skip-name-resolve --skip-log-bin \
         --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
-        --innodb-buffer-pool-size=256M \
+        --innodb-buffer-pool-size=256M ${DESK_DB_SERVER_OPTIONS:-} \
         </dev/null >/dev/null 2>&1 &
     local launcher=$!
 

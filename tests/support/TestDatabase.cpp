@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
 #include <atomic>
@@ -253,28 +252,9 @@ int freePort(int& lockFd) {
 
 RestartableServer::RestartableServer() : RestartableServer(QStringList()) {}
 
-// The server script starts the server program it finds first on the PATH: a
-// wrapper of that name, put first, adds the options.
-RestartableServer::RestartableServer(const QStringList& serverOptions) {
-    if (!serverOptions.isEmpty()) {
-        QString program = QStandardPaths::findExecutable(QStringLiteral("mariadbd"));
-        if (program.isEmpty())
-            program =
-                QStandardPaths::findExecutable(QStringLiteral("mariadbd"), {QStringLiteral("/usr/sbin")});
-        QByteArray dir = QByteArrayLiteral("/tmp/desk-server-bin.XXXXXX");
-        if (program.isEmpty() || !::mkdtemp(dir.data()))
-            throw std::runtime_error("cannot wrap the test server program");
-        m_wrapperDir = QString::fromLocal8Bit(dir);
-        QFile wrapper(m_wrapperDir + QStringLiteral("/mariadbd"));
-        if (!wrapper.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the test server wrapper");
-        QString quoted;
-        for (const QString& option : serverOptions)
-            quoted += QStringLiteral(" '") + QString(option).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-        wrapper.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"%2\n").arg(program, quoted).toLocal8Bit());
-        wrapper.close();
-        wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+// Extra options reach the server through the server script, after its own
+// (the later of two settings wins).
+RestartableServer::RestartableServer(const QStringList& serverOptions) : m_serverOptions(serverOptions) {
     const ServerAddress shared = ServerAddress::fromEnvironment();
     m_address = shared;
     const QStringList spare = env("DESK_TEST_SPARE_PORTS", QString())
@@ -295,8 +275,6 @@ RestartableServer::~RestartableServer() {
     } catch (...) {
     }
     QDir(m_dataDir).removeRecursively();
-    if (!m_wrapperDir.isEmpty())
-        QDir(m_wrapperDir).removeRecursively();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -309,9 +287,8 @@ void RestartableServer::run(const QStringList& arguments) {
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDRO_DB_PASSWORD"), m_address.password);
-    if (!m_wrapperDir.isEmpty())
-        environment.insert(QStringLiteral("PATH"),
-                           m_wrapperDir + u':' + environment.value(QStringLiteral("PATH")));
+    if (!m_serverOptions.isEmpty())
+        environment.insert(QStringLiteral("DESK_DB_SERVER_OPTIONS"), m_serverOptions.join(u' '));
     script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), QStringList{kServerScript} + arguments);

@@ -55,7 +55,7 @@ private:
     QString m_dataDir;
     int m_lockFd = -1;
     // Holds a server program that runs the real one with the added options.
-    QString m_wrapperDir;
+    QStringList m_serverOptions;
 };
 
 // While one lives, every TestDatabase made with the default constructor (the
