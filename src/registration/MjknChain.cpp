@@ -209,15 +209,7 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
     try {
         transaction.commit();
     } catch (const platform::CommitUnknown& lost) {
-        const std::optional<bool> written = m_connection.lookUpAfterLoss(
-            lost.session(),
-            [&](platform::Connection& c) {
-                return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
-                                            fields.numbers.lbl_date, lastRow)
-                            .empty();
-            },
-            lookUpWaitSeconds());
-        return lostCommitEnd(lost, written);
+        return lostCommitEnd(lost, rowsWrittenAfterLoss(lost.session(), fields, lastRow));
     }
     registration.fields = fields;
     return completedEnd(registration);
@@ -254,14 +246,8 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
             QString told = error.text();
             if (platform::isConnectionLoss(error.code())) {
                 // The procedure may have committed its rows before the link went.
-                const std::optional<bool> written = m_connection.lookUpAfterLoss(
-                    m_connection.lostSession(),
-                    [&](platform::Connection& c) {
-                        return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
-                                                    fields.numbers.lbl_date, lastRow)
-                                    .empty();
-                    },
-                    lookUpWaitSeconds());
+                const std::optional<bool> written =
+                    rowsWrittenAfterLoss(m_connection.lostSession(), fields, lastRow);
                 // Rows without their booking marked: the check-in's search for
                 // what a run left takes them back and registers the booking afresh.
                 if (written && *written)
@@ -330,6 +316,20 @@ bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
 
 // An unattended machine waits for its server to answer the look-up; a desk
 // tells its clerk at once.
+// Whether the queue rows of a registration whose answer a lost link never
+// gave are on the server, once that session has ended.
+std::optional<bool> MjknChain::rowsWrittenAfterLoss(const platform::SessionRef& lost,
+                                                    const MjknInboxFields& fields, const QString& lastRow) {
+    return m_connection.lookUpAfterLoss(
+        lost,
+        [&](platform::Connection& c) {
+            return !readMjknWrittenRows(c, fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut,
+                                        fields.numbers.lbl_date, lastRow)
+                        .empty();
+        },
+        lookUpWaitSeconds());
+}
+
 int MjknChain::lookUpWaitSeconds() const {
     return m_traits.machineRegistrationForms ? platform::kUnattendedLookUpSeconds : 0;
 }

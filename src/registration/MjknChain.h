@@ -200,6 +200,8 @@ private:
     bool registeredElsewhere(const MjknInboxFields& fields);
     MjknChainEnd completedEnd(MjknRegistration& registration) const;
     int lookUpWaitSeconds() const;
+    std::optional<bool> rowsWrittenAfterLoss(const platform::SessionRef& lost, const MjknInboxFields& fields,
+                                             const QString& lastRow);
     static MjknChainEnd lostCommitEnd(const platform::CommitUnknown& lost, std::optional<bool> written);
 
     platform::Connection& m_connection;
