@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/DayFilter.h"
 #include "core/ErrorText.h"
+#include "desk/CheckInState.h"
 #include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
@@ -20,14 +21,12 @@
 #include <optional>
 
 using platform::sqlText;
+using namespace desk_checkin;
 
 namespace {
 
 constexpr int kPollIntervalMs = 500;
 constexpr int kCycleIntervalMs = 3000;
-// Tries of a take-back the server refuses, and of finishing a leftover,
-// before the booking is logged and left to the desks.
-constexpr int kMaxTries = 3;
 
 // The box layout that holds a widget, searched from a root layout down.
 QBoxLayout* boxHolding(QLayout* root, QWidget* widget) {
@@ -61,13 +60,6 @@ QDate handOverDate(const platform::Locale& locale, const QString& text) {
 bool namesACard(const QString& card) {
     const QString trimmed = card.trimmed();
     return !trimmed.isEmpty() && trimmed != QStringLiteral("0");
-}
-
-// The client library's own errors (codes 2000 to 2999): the server could not
-// be reached or the connection was lost, whatever the booking.
-bool connectionLost(const std::exception& e) {
-    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
-    return database && database->code() >= 2000 && database->code() < 3000;
 }
 
 // Runs a guarded step of the check-in: an error shows its kind, the step's
@@ -124,26 +116,6 @@ template <typename Body> void checkInTick(bool& open, platform::QueuedMessages& 
 }
 
 } // namespace
-
-// What the check-in keeps between its steps and ticks.
-struct TFLayarClient::CheckInState {
-    // The running cycle's registration, as the chain returned it.
-    registration::MjknRegistration registration;
-    // A take-back the server refused, and how often it was tried.
-    std::optional<registration::MjknRegistration> pending;
-    int pendingTries = 0;
-    // Leftovers may be there: at the start, and after a cycle left one.
-    bool searchLeftovers = true;
-    // Tries to finish a leftover in this run, by card and day; those given up
-    // are not tried again in this run even when their log row was refused.
-    QHash<QString, int> leftoverTries;
-    QSet<QString> givenUp;
-    // The running cycle's claim on its booking (see kBookingClaim), held
-    // through a ClaimScope.
-    std::optional<platform::NamedLock> claim;
-    // The booking the running cycle took: its id, card and visit day.
-    QString takenId, takenCard, takenDay;
-};
 
 TFLayarClient::CheckInState& TFLayarClient::checkInState() {
     if (!m_checkIn)
@@ -384,19 +356,6 @@ QString TFLayarClient::unservedBookingStatement(const QString& reason) const {
         {lbl_bpjs, Label17, reason});
 }
 
-namespace {
-
-// Held by the machine that registers or finishes a booking, so that no other
-// machine's search for leftovers takes it for one; the server drops it with
-// the session, so a killed machine leaves nothing held.
-const QString kBookingClaim = QStringLiteral("mjkn-booking");
-
-QString bookingKey(const QString& card, const QString& day) {
-    return card + u'|' + day;
-}
-
-} // namespace
-
 // Holds the running cycle's claim on its booking for the life of the scope
 // and gives it back on every way out, an error or a lost session included:
 // a claim left counted as held would keep the connection from ever opening
@@ -560,144 +519,6 @@ void TFLayarClient::registerBooking() {
         checkInBookingToRetry = true;
         Timer2->start();
     }
-}
-
-void TFLayarClient::visitAnswered(bool written) {
-    CheckInState& state = checkInState();
-    state.registration.visitWritten = written;
-    if (!written && state.registration.registered)
-        takeBackRegistration();
-}
-
-// A ticket a desk has acted on is kept: its visit is finished later. A
-// take-back the server refuses waits silently for the next ticks.
-void TFLayarClient::takeBackRegistration() {
-    CheckInState& state = checkInState();
-    const registration::MjknRegistration registration = std::exchange(state.registration, {});
-    // A lost session took the claim with it, and a claim held would keep the
-    // take-back from opening a new one.
-    if (!app().connection().connected())
-        state.claim.reset();
-    try {
-        if (registration::takeBackMjknRegistration(app().connection(), app().traits(), registration) ==
-            registration::MjknTakeBackOutcome::Kept)
-            state.searchLeftovers = true;
-    } catch (const std::exception&) {
-        state.pending = registration;
-        state.pendingTries = 1;
-    }
-    // The visit's box follows; no claim waits on a person.
-    state.claim.reset();
-    Timer2->start();
-}
-
-void TFLayarClient::retryTakeBack() {
-    CheckInState& state = checkInState();
-    if (!state.pending)
-        return;
-    platform::Connection& c = app().connection();
-    try {
-        if (registration::takeBackMjknRegistration(c, app().traits(), *state.pending) ==
-            registration::MjknTakeBackOutcome::Kept)
-            state.searchLeftovers = true;
-        state.pending.reset();
-        return;
-    } catch (const std::exception& e) {
-        // An outage is not the booking's: it waits for the server.
-        if (connectionLost(e) || ++state.pendingTries < kMaxTries)
-            return;
-        // Given up: one log row and one box; the booking stays as it is, left
-        // to the desks, and the machine goes on with the others.
-        const registration::MjknInboxFields fields = std::exchange(state.pending, std::nullopt)->fields;
-        try {
-            c.execute(registration::mjknLeftoverLogStatement(
-                c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
-        } catch (const std::exception&) {
-            state.searchLeftovers = true; // not logged: found again as a leftover
-        }
-        dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak dapat dibatalkan: ")
-                                  .arg(fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut) +
-                              core::errorText(e));
-    }
-}
-
-void TFLayarClient::finishLeftovers() {
-    CheckInState& state = checkInState();
-    if (!state.searchLeftovers)
-        return;
-    platform::Connection& c = app().connection();
-    bool left = false;
-    for (const QString& day : {lbl_date, lbl_datebesok}) {
-        for (const registration::MjknLeftover& leftover :
-             registration::findMjknLeftovers(c, app().traits(), day)) {
-            const QString key = bookingKey(leftover.card, day);
-            if (state.givenUp.contains(key) ||
-                (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,
-                                             state.pending->fields.numbers.lbl_date) == key))
-                continue;
-            platform::NamedLock claim(c, kBookingClaim, key, 0);
-            if (!claim.acquired()) {
-                left = true; // another machine is on it
-                continue;
-            }
-            int& tries = state.leftoverTries[key];
-            ++tries;
-            QString reason;
-            bool retry = false;
-            try {
-                if (finishLeftover(leftover))
-                    continue;
-                // A visit that failed is tried again; an unmarked booking whose
-                // ticket a desk has taken cannot be undone here.
-                retry = leftover.marked;
-                reason = leftover.marked ? QStringLiteral("kunjungan tidak tersimpan")
-                                         : QStringLiteral("antrian sudah dilayani loket");
-            } catch (const std::exception& e) {
-                // A lost connection is the cycle's to report; it is tried again.
-                if (connectionLost(e))
-                    throw;
-                retry = true;
-                reason = core::errorText(e);
-            }
-            if (retry && tries < kMaxTries) {
-                left = true;
-                continue;
-            }
-            // Given up: one log row and one box; the booking is left to the desks.
-            state.givenUp.insert(key);
-            try {
-                c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
-            } catch (const std::exception& e) {
-                reason += QStringLiteral("; ") + core::errorText(e);
-            }
-            claim.release();
-            dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
-                                      .arg(leftover.card, leftover.code) +
-                                  reason);
-        }
-    }
-    state.searchLeftovers = left;
-}
-
-// True when nothing of the leftover is left half-done.
-bool TFLayarClient::finishLeftover(const registration::MjknLeftover& leftover) {
-    CheckInState& state = checkInState();
-    if (!leftover.marked) {
-        // The procedure's rows without the booking marked: taken back, and
-        // the booking is registered afresh by a later cycle.
-        return registration::takeBackMjknRegistration(app().connection(), app().traits(),
-                                                      registration::unmarkedLeftoverRegistration(leftover)) ==
-               registration::MjknTakeBackOutcome::TakenBack;
-    }
-    // The booking is registered: its visit is written now, as a cycle does.
-    lbl_bpjs = leftover.card;
-    Label17 = leftover.day;
-    Label16->setText(leftover.day == lbl_date ? QStringLiteral("0") : QStringLiteral("1"));
-    state.registration = {};
-    Button12Click();
-    Button13Click();
-    Button14Click();
-    return std::exchange(state.registration, {}).visitWritten;
 }
 
 // Logs this booking (its card and visit day), not the first booking of any
