@@ -349,6 +349,7 @@ awk -F'\t' '
     }' "$RUN/result.txt"
 echo "codes issued twice (a clinic day code held by two cards): $(($(codes_twice) - CODES_TWICE_BEFORE))"
 echo "log rows of the run's bookings (finger_online_non): $(sql "select count(*) from finger_online_non where no_bpjs in ($CARDS)")"
+echo "  by kind: $(sql "select ifnull(group_concat(concat(keterangan, '=', c) separator ', '), 'none') from (select keterangan, count(*) c from finger_online_non where no_bpjs in ($CARDS) group by keterangan) d"); Reqbpjs-5 rows for bookings registered (marked done): $(sql "select count(*) from finger_online_non n where n.keterangan='Reqbpjs-5' and n.no_bpjs in (select no_bpjs from finger_online where id in ($PENDING_IDS) and flag='sudah')")"
 for m in $(seq 1 "$MACHINES"); do
     if [[ "$PROGRAM" == confirming ]]; then
         echo "machine $m: boxes confirmed: $(grep -c '^message:' "$RUN/m$m/out.txt" || true)"
