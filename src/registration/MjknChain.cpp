@@ -314,8 +314,6 @@ bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
            firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
 }
 
-// An unattended machine waits for its server to answer the look-up; a desk
-// tells its clerk at once.
 // Whether the queue rows of a registration whose answer a lost link never
 // gave are on the server, once that session has ended.
 std::optional<bool> MjknChain::rowsWrittenAfterLoss(const platform::SessionRef& lost,
@@ -330,6 +328,8 @@ std::optional<bool> MjknChain::rowsWrittenAfterLoss(const platform::SessionRef& 
         lookUpWaitSeconds());
 }
 
+// An unattended machine waits for its server to answer the look-up; a desk
+// tells its clerk at once.
 int MjknChain::lookUpWaitSeconds() const {
     return m_traits.machineRegistrationForms ? platform::kUnattendedLookUpSeconds : 0;
 }
