@@ -27,11 +27,9 @@ inline QString bookingKey(const QString& card, const QString& day) {
     return card + u'|' + day;
 }
 
-// The client library's own errors (codes 2000 to 2999): the server could not
-// be reached or the connection was lost, whatever the booking.
+// The server could not be reached or the connection was lost, whatever the booking.
 inline bool connectionLost(const std::exception& e) {
-    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
-    return database && database->code() >= 2000 && database->code() < 3000;
+    return platform::isClientLibraryError(e);
 }
 
 } // namespace desk_checkin

@@ -6,8 +6,6 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/sys/TraceFile.h"
 
-#include <mysqld_error.h>
-
 using core::BoardText;
 using core::CallStatements;
 
@@ -85,13 +83,6 @@ private:
     bool m_kept = false;
 };
 
-// The server chose the transaction as a deadlock's victim and rolled it back
-// (an insert that meets the deadlock while it takes its auto-increment lock
-// reports that it failed to read the auto-increment value).
-bool isDeadlock(const platform::DatabaseError& error) {
-    return error.code() == ER_LOCK_DEADLOCK || error.code() == ER_AUTOINC_READ_FAILED;
-}
-
 // Runs work that the server rolls back whole when it picks it as a
 // deadlock's victim, so that nothing of it stays written: such work runs once
 // more before the clerk is told.
@@ -100,7 +91,7 @@ template <typename Work> void onceMoreAfterADeadlock(Work work) {
         work();
         return;
     } catch (const platform::DatabaseError& error) {
-        if (!isDeadlock(error))
+        if (!platform::isDeadlock(error.code()))
             throw;
     }
     work();

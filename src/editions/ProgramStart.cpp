@@ -6,13 +6,6 @@ namespace editions {
 
 namespace {
 
-// The client library's own errors (codes 2000 to 2999): the server could not
-// be reached, which may pass; a refused login or a bad setting does not.
-bool serverUnreachable(const std::exception& e) {
-    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
-    return database && database->code() >= 2000 && database->code() < 3000;
-}
-
 QString reasonOf(const std::exception& e) {
     if (const auto* app = dynamic_cast<const platform::AppError*>(&e))
         return app->text();
@@ -49,7 +42,7 @@ bool ProgramStart::tryStart() {
         app.createForms();
     } catch (const std::exception& e) {
         const QString reason = reasonOf(e);
-        if (app.traits().waitsForServerAtStart && serverUnreachable(e)) {
+        if (app.traits().waitsForServerAtStart && platform::isClientLibraryError(e)) {
             wait(app, reason);
             return false;
         }

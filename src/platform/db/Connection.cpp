@@ -42,6 +42,10 @@ bool isConnectionLoss(unsigned code) {
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED;
 }
 
+bool isDeadlock(unsigned code) {
+    return code == ER_LOCK_DEADLOCK || code == ER_AUTOINC_READ_FAILED;
+}
+
 int toInt(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok, 10);

@@ -165,6 +165,10 @@ private:
 
 // The client library's codes for a link to the server that is gone.
 bool isConnectionLoss(unsigned code);
+// The server chose the transaction as a deadlock's victim and rolled it back
+// whole (an insert that meets the deadlock while it takes its auto-increment
+// lock reports that it failed to read the auto-increment value).
+bool isDeadlock(unsigned code);
 
 // The link was lost while the server's answer to a COMMIT was on its way:
 // the transaction may or may not have been written.

@@ -26,6 +26,13 @@ private:
     unsigned int m_code;
 };
 
+// The client library's own errors (codes 2000 to 2999): the server could not
+// be reached or the link to it was lost, whatever the statement.
+inline bool isClientLibraryError(const std::exception& e) {
+    const auto* database = dynamic_cast<const DatabaseError*>(&e);
+    return database && database->code() >= 2000 && database->code() < 3000;
+}
+
 // A text that should have been a number, as reported by the conversion routines.
 class ConversionError : public AppError {
 public:
