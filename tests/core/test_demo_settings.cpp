@@ -86,21 +86,19 @@ TEST_F(DemoDesk, ASecondStartOnAnotherPortConnectsThereAndKeepsTheDesksChoices) 
     const int firstPort = db.server().port == 1 ? 2 : 1;
     ASSERT_TRUE(runDemoSettingsStep(firstPort));
     const platform::IniFile settings(settingsPath());
-    ASSERT_EQ(settings.readString(QStringLiteral("db"), QStringLiteral("port"), QString()),
-              QString::number(firstPort));
+    auto key = [&](const char* section, const char* name) {
+        return settings.readString(QLatin1String(section), QLatin1String(name), QString()).toStdString();
+    };
+    ASSERT_EQ(key("db", "port"), std::to_string(firstPort));
     settings.writeString(QStringLiteral("dbsimpus"), QStringLiteral("wsurl"),
                          QStringLiteral("http://127.0.0.1:9/ws"));
     settings.writeString(QStringLiteral("Poli"), QStringLiteral("dokter"), QStringLiteral("dr. Budi"));
 
     ASSERT_TRUE(runDemoSettingsStep(db.server().port));
-    for (const char* section : {"db", "dbsimpus"})
-        EXPECT_EQ(settings.readString(QLatin1String(section), QStringLiteral("port"), QString()),
-                  QString::number(db.server().port))
-            << section;
-    EXPECT_EQ(settings.readString(QStringLiteral("dbsimpus"), QStringLiteral("wsurl"), QString()),
-              QStringLiteral("http://127.0.0.1:9/ws"));
-    EXPECT_EQ(settings.readString(QStringLiteral("Poli"), QStringLiteral("dokter"), QString()),
-              QStringLiteral("dr. Budi"));
+    EXPECT_EQ(key("db", "port"), std::to_string(db.server().port));
+    EXPECT_EQ(key("dbsimpus", "port"), std::to_string(db.server().port));
+    EXPECT_EQ(key("dbsimpus", "wsurl"), "http://127.0.0.1:9/ws");
+    EXPECT_EQ(key("Poli", "dokter"), "dr. Budi");
     // It holds the database password: readable by its owner only.
     EXPECT_FALSE(QFile::permissions(settingsPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
