@@ -2,146 +2,215 @@
 -- that day's rows, however many years of history the tables hold. The desk works
 -- without them (slower as history grows). The one column added is INVISIBLE.
 --
--- Apply to an existing database, as often as you like:
---     mariadb <db> < db/upgrade.sql
--- Each index is added only when no index of that name exists on the table, so a
--- second run, or a database that already has some of them, changes nothing more.
--- Each table's indexes are built in one online pass (ALGORITHM=INPLACE, LOCK=NONE):
--- the desks and the other programs go on reading and writing meanwhile. The tables
--- must be InnoDB; the server refuses the online build on other engines (convert the
--- table first, or drop ", ALGORITHM=INPLACE, LOCK=NONE" and run it after hours).
+-- Apply to an existing database, when the desks are idle (after hours):
+--     mariadb <db> < db/upgrade.sql        (or: mysql <db> < db/upgrade.sql)
+-- The account needs ALTER and INDEX on the tables and CREATE ROUTINE on the
+-- database: the file brings three helper procedures (desk_upgrade_*) and drops
+-- them at its end. It prints one line per table it changed or could not change,
+-- and at the end whether tables are left to do.
+--
+-- Each index (and the column) is added only when the table has none of that name,
+-- so a second run, or a database that already has some of them, changes nothing
+-- more; an index of that name on other columns is kept and named in a line.
+-- Each table's additions are built in one online pass (ALGORITHM=INPLACE,
+-- LOCK=NONE): reads and writes go on meanwhile. The tables must be InnoDB; the
+-- server refuses the online build on other engines (that table is named, the
+-- others go on). Every ALTER first waits until no other session has a transaction
+-- open on its table, and every statement on that table that arrives later waits
+-- behind it: the wait is cut to 5 seconds here, after which that table is left
+-- unchanged and named ("run db/upgrade.sql again") and the next table goes on.
+-- A transaction that reads a table and then writes it while its ALTER waits may
+-- be rolled back by the server as a deadlock: hence after hours.
+
+SET SESSION lock_wait_timeout = 5;
+
+DROP PROCEDURE IF EXISTS desk_upgrade_index;
+DROP PROCEDURE IF EXISTS desk_upgrade_column;
+DROP PROCEDURE IF EXISTS desk_upgrade_table;
+SET @desk_upgrade_add = NULL, @desk_upgrade_names = NULL, @desk_upgrade_again = NULL;
+
+DELIMITER //
+
+-- Notes an index for the table's next ALTER unless the table has an index of that
+-- name; one of that name on other columns is kept, and said so.
+CREATE PROCEDURE desk_upgrade_index(tbl VARCHAR(64), idx VARCHAR(64), cols VARCHAR(255))
+    SQL SECURITY INVOKER
+BEGIN
+    DECLARE existing VARCHAR(1024);
+    SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index SEPARATOR ', ') INTO existing
+        FROM information_schema.statistics
+        WHERE table_schema = DATABASE() AND table_name = tbl AND index_name = idx;
+    IF existing IS NULL THEN
+        SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD INDEX ', idx, ' (', cols, ')')),
+            @desk_upgrade_names = CONCAT_WS(', ', @desk_upgrade_names, idx);
+    ELSEIF LOWER(existing) <> LOWER(cols) THEN
+        SELECT CONCAT(tbl, ': kept its own index ', idx, ' on (', existing, '), not the upgrade''s on (',
+                      cols, '); drop it and run db/upgrade.sql again to have the upgrade''s') AS upgrade;
+    END IF;
+END//
+
+-- Notes a column for the table's next ALTER unless the table has one of that name.
+CREATE PROCEDURE desk_upgrade_column(tbl VARCHAR(64), col VARCHAR(64), definition VARCHAR(255))
+    SQL SECURITY INVOKER
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                   WHERE table_schema = DATABASE() AND table_name = tbl AND column_name = col) THEN
+        SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD COLUMN ', col, ' ', definition)),
+            @desk_upgrade_names = CONCAT_WS(', ', @desk_upgrade_names, col);
+    END IF;
+END//
+
+-- Adds what was noted for the table in one online ALTER. When it fails (a wait
+-- past lock_wait_timeout, a refused right, another engine) the table is named
+-- and the run goes on with the next one.
+CREATE PROCEDURE desk_upgrade_table(tbl VARCHAR(64))
+    SQL SECURITY INVOKER
+BEGIN
+    DECLARE err_no INT;
+    DECLARE err_text TEXT;
+    DECLARE EXIT HANDLER FOR SQLEXCEPTION
+    BEGIN
+        GET DIAGNOSTICS CONDITION 1 err_no = MYSQL_ERRNO, err_text = MESSAGE_TEXT;
+        IF FIND_IN_SET(tbl, IFNULL(@desk_upgrade_again, '')) = 0 THEN
+            SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl);
+        END IF;
+        SELECT CONCAT(tbl, ': not changed: ',
+                      IF(err_no = 1205,
+                         CONCAT('another session kept a transaction open on it for ', @@lock_wait_timeout,
+                                ' s; run db/upgrade.sql again'),
+                         CONCAT('error ', err_no, ': ', err_text, '; mend that and run db/upgrade.sql again')))
+            AS upgrade;
+    END;
+    SET @desk_upgrade_sql = CONCAT('ALTER TABLE ', tbl, ' ', @desk_upgrade_add, ', ALGORITHM=INPLACE, LOCK=NONE'),
+        @desk_upgrade_done = @desk_upgrade_names, @desk_upgrade_add = NULL, @desk_upgrade_names = NULL;
+    IF @desk_upgrade_sql IS NOT NULL THEN
+        PREPARE desk_upgrade_alter FROM @desk_upgrade_sql;
+        EXECUTE desk_upgrade_alter;
+        DEALLOCATE PREPARE desk_upgrade_alter;
+        SELECT CONCAT(tbl, ': added ', @desk_upgrade_done) AS upgrade;
+    END IF;
+END//
+
+DELIMITER ;
 
 -- Lists, calls, numbering and look-ups by code, clinic code, patient or card: each
 -- equality first, the day (TanggalFingger like "yyyy-mm-dd%") second.
-ALTER TABLE finger_unit
-    ADD INDEX IF NOT EXISTS idx_finger_unit_unit_day (UnitID, TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_rujukan_day (poli_rujukan, TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_kode_day (kode, TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_kodepoli_day (kode_poli, TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_day (TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_noindex (NoIndex),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_pasien_day (NoPasien, TanggalFingger),
-    ADD INDEX IF NOT EXISTS idx_finger_unit_kartu_day (NoKartu, TanggalFingger),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_unit_day', 'UnitID, TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_rujukan_day', 'poli_rujukan, TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_kode_day', 'kode, TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_kodepoli_day', 'kode_poli, TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_day', 'TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_noindex', 'NoIndex');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_pasien_day', 'NoPasien, TanggalFingger');
+CALL desk_upgrade_index('finger_unit', 'idx_finger_unit_kartu_day', 'NoKartu, TanggalFingger');
+CALL desk_upgrade_table('finger_unit');
 
 -- Calls of a day by counter or clinic; the display program's rows not yet shown.
-ALTER TABLE finger_loket
-    ADD INDEX IF NOT EXISTS idx_finger_loket_day_unitid (Tanggal, UnitID),
-    ADD INDEX IF NOT EXISTS idx_finger_loket_unit_day (unit, Tanggal),
-    ADD INDEX IF NOT EXISTS idx_finger_loket_status (Status),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_loket', 'idx_finger_loket_day_unitid', 'Tanggal, UnitID');
+CALL desk_upgrade_index('finger_loket', 'idx_finger_loket_unit_day', 'unit, Tanggal');
+CALL desk_upgrade_index('finger_loket', 'idx_finger_loket_status', 'Status');
+CALL desk_upgrade_table('finger_loket');
 
 -- The service-time report: the day's log rows by time, and a code's or a patient's
 -- rows of one day. hari is the day of tanggal, computed by the server; an equality on
 -- it bounds a look-up by a patient or code taken from another table to that day, where
 -- a range of tanggal would not. INVISIBLE: programs that insert by position or copy
 -- with "select *" still see the seven columns they know. The desk names hari only
--- where it finds this column (MariaDB 10.3 or later).
-ALTER TABLE finger_laporan
-    ADD COLUMN IF NOT EXISTS hari DATE AS (CAST(tanggal AS DATE)) VIRTUAL INVISIBLE,
-    ALGORITHM=INPLACE, LOCK=NONE;
-ALTER TABLE finger_laporan
-    ADD INDEX IF NOT EXISTS idx_finger_laporan_kode (kode, tanggal),
-    ADD INDEX IF NOT EXISTS idx_finger_laporan_kode_hari (kode, hari),
-    ADD INDEX IF NOT EXISTS idx_finger_laporan_tanggal (tanggal),
-    ADD INDEX IF NOT EXISTS idx_finger_laporan_pasien_hari (idpasien, hari, tanggal),
-    ALGORITHM=INPLACE, LOCK=NONE;
+-- where it finds this column (MariaDB 10.3 or later, MySQL 8.0.23 or later).
+CALL desk_upgrade_column('finger_laporan', 'hari', 'DATE AS (CAST(tanggal AS DATE)) VIRTUAL INVISIBLE');
+CALL desk_upgrade_table('finger_laporan');
+
+CALL desk_upgrade_index('finger_laporan', 'idx_finger_laporan_kode', 'kode, tanggal');
+CALL desk_upgrade_index('finger_laporan', 'idx_finger_laporan_kode_hari', 'kode, hari');
+CALL desk_upgrade_index('finger_laporan', 'idx_finger_laporan_tanggal', 'tanggal');
+CALL desk_upgrade_index('finger_laporan', 'idx_finger_laporan_pasien_hari', 'idpasien, hari, tanggal');
+CALL desk_upgrade_table('finger_laporan');
 
 -- A counter's display row, by counter id or by the service-point name it begins with.
-ALTER TABLE arduino
-    ADD INDEX IF NOT EXISTS idx_arduino_id_unit (id_unit),
-    ADD INDEX IF NOT EXISTS idx_arduino_loket (loket),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('arduino', 'idx_arduino_id_unit', 'id_unit');
+CALL desk_upgrade_index('arduino', 'idx_arduino_loket', 'loket');
+CALL desk_upgrade_table('arduino');
 
 -- Pending bookings, bookings of a day, and a booking by card, number or doctor of
 -- its visit day.
-ALTER TABLE finger_online
-    ADD INDEX IF NOT EXISTS idx_finger_online_pending (status, flag, tgl_kunjungan),
-    ADD INDEX IF NOT EXISTS idx_finger_online_day (tgl_kunjungan, status),
-    ADD INDEX IF NOT EXISTS idx_finger_online_kartu (no_bpjs, tgl_kunjungan),
-    ADD INDEX IF NOT EXISTS idx_finger_online_antrian_day (antrian, tgl_kunjungan),
-    ADD INDEX IF NOT EXISTS idx_finger_online_dokter_day (kodedoktermjkn, tgl_kunjungan),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_online', 'idx_finger_online_pending', 'status, flag, tgl_kunjungan');
+CALL desk_upgrade_index('finger_online', 'idx_finger_online_day', 'tgl_kunjungan, status');
+CALL desk_upgrade_index('finger_online', 'idx_finger_online_kartu', 'no_bpjs, tgl_kunjungan');
+CALL desk_upgrade_index('finger_online', 'idx_finger_online_antrian_day', 'antrian, tgl_kunjungan');
+CALL desk_upgrade_index('finger_online', 'idx_finger_online_dokter_day', 'kodedoktermjkn, tgl_kunjungan');
+CALL desk_upgrade_table('finger_online');
 
 -- Taken bookings by number or card of the visit day.
-ALTER TABLE finger_online_pasien
-    ADD INDEX IF NOT EXISTS idx_finger_online_pasien_antrian (antrian, tgl_kunjungan),
-    ADD INDEX IF NOT EXISTS idx_finger_online_pasien_kartu (no_bpjs, tgl_kunjungan),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_online_pasien', 'idx_finger_online_pasien_antrian', 'antrian, tgl_kunjungan');
+CALL desk_upgrade_index('finger_online_pasien', 'idx_finger_online_pasien_kartu', 'no_bpjs, tgl_kunjungan');
+CALL desk_upgrade_table('finger_online_pasien');
 
 -- Bookings the check-in could not serve, by card of the visit day.
-ALTER TABLE finger_online_non
-    ADD INDEX IF NOT EXISTS idx_finger_online_non_kartu (no_bpjs, tgl_kunjungan),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_online_non', 'idx_finger_online_non_kartu', 'no_bpjs, tgl_kunjungan');
+CALL desk_upgrade_table('finger_online_non');
 
 -- Look-ups by name.
-ALTER TABLE units_antrian
-    ADD INDEX IF NOT EXISTS idx_units_antrian_unit (unit),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('units_antrian', 'idx_units_antrian_unit', 'unit');
+CALL desk_upgrade_table('units_antrian');
 
-ALTER TABLE units
-    ADD INDEX IF NOT EXISTS idx_units_unit (unit),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('units', 'idx_units_unit', 'unit');
+CALL desk_upgrade_table('units');
 
 -- Clinic mapping by name, insurer clinic or doctor code, and local unit ids.
-ALTER TABLE bpjs_polyclinics_puskesmas
-    ADD INDEX IF NOT EXISTS idx_bpp_nmpoli (nmpoli),
-    ADD INDEX IF NOT EXISTS idx_bpp_kdpoli_bpjs (kdpoli_bpjs),
-    ADD INDEX IF NOT EXISTS idx_bpp_dokter (kddoktermjkn),
-    ADD INDEX IF NOT EXISTS idx_bpp_puskesmas (kdPoli_puskesmas),
-    ADD INDEX IF NOT EXISTS idx_bpp_antrian (kdPoliAntrian),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('bpjs_polyclinics_puskesmas', 'idx_bpp_nmpoli', 'nmpoli');
+CALL desk_upgrade_index('bpjs_polyclinics_puskesmas', 'idx_bpp_kdpoli_bpjs', 'kdpoli_bpjs');
+CALL desk_upgrade_index('bpjs_polyclinics_puskesmas', 'idx_bpp_dokter', 'kddoktermjkn');
+CALL desk_upgrade_index('bpjs_polyclinics_puskesmas', 'idx_bpp_puskesmas', 'kdPoli_puskesmas');
+CALL desk_upgrade_index('bpjs_polyclinics_puskesmas', 'idx_bpp_antrian', 'kdPoliAntrian');
+CALL desk_upgrade_table('bpjs_polyclinics_puskesmas');
 
-ALTER TABLE bpjs_polyclinics
-    ADD INDEX IF NOT EXISTS idx_bpjs_polyclinics_kdpoli (kdPoli),
-    ADD INDEX IF NOT EXISTS idx_bpjs_polyclinics_nmpoli (nmPoli),
-    ADD INDEX IF NOT EXISTS idx_bpjs_polyclinics_dokter (kddoktermjkn),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('bpjs_polyclinics', 'idx_bpjs_polyclinics_kdpoli', 'kdPoli');
+CALL desk_upgrade_index('bpjs_polyclinics', 'idx_bpjs_polyclinics_nmpoli', 'nmPoli');
+CALL desk_upgrade_index('bpjs_polyclinics', 'idx_bpjs_polyclinics_dokter', 'kddoktermjkn');
+CALL desk_upgrade_table('bpjs_polyclinics');
 
-ALTER TABLE workers
-    ADD INDEX IF NOT EXISTS idx_workers_nama (nama),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('workers', 'idx_workers_nama', 'nama');
+CALL desk_upgrade_table('workers');
 
-ALTER TABLE finger_libur
-    ADD INDEX IF NOT EXISTS idx_finger_libur_tanggal (Tanggal),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('finger_libur', 'idx_finger_libur_tanggal', 'Tanggal');
+CALL desk_upgrade_table('finger_libur');
 
 -- Patient search by card and name; joins to villages and patient types.
-ALTER TABLE patients
-    ADD INDEX IF NOT EXISTS idx_patients_kartu (no_kartu),
-    ADD INDEX IF NOT EXISTS idx_patients_nama (nama),
-    ADD INDEX IF NOT EXISTS idx_patients_village (village_id),
-    ADD INDEX IF NOT EXISTS idx_patients_type (typepatient_id),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('patients', 'idx_patients_kartu', 'no_kartu');
+CALL desk_upgrade_index('patients', 'idx_patients_nama', 'nama');
+CALL desk_upgrade_index('patients', 'idx_patients_village', 'village_id');
+CALL desk_upgrade_index('patients', 'idx_patients_type', 'typepatient_id');
+CALL desk_upgrade_table('patients');
 
 -- A patient's visit of a day, the day's visits, the clinic of a visit.
-ALTER TABLE visits
-    ADD INDEX IF NOT EXISTS idx_visits_patient_day (patient_id, tanggal),
-    ADD INDEX IF NOT EXISTS idx_visits_tanggal (tanggal),
-    ADD INDEX IF NOT EXISTS idx_visits_unit (unit_id),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('visits', 'idx_visits_patient_day', 'patient_id, tanggal');
+CALL desk_upgrade_index('visits', 'idx_visits_tanggal', 'tanggal');
+CALL desk_upgrade_index('visits', 'idx_visits_unit', 'unit_id');
+CALL desk_upgrade_table('visits');
 
 -- A visit's history row; the arrival order of a day.
-ALTER TABLE histories
-    ADD INDEX IF NOT EXISTS idx_histories_visit (visit_id),
-    ADD INDEX IF NOT EXISTS idx_histories_datang (waktu_datang),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('histories', 'idx_histories_visit', 'visit_id');
+CALL desk_upgrade_index('histories', 'idx_histories_datang', 'waktu_datang');
+CALL desk_upgrade_table('histories');
 
 -- Rows that hang on a visit.
-ALTER TABLE expenses
-    ADD INDEX IF NOT EXISTS idx_expenses_visit (visit_id),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('expenses', 'idx_expenses_visit', 'visit_id');
+CALL desk_upgrade_table('expenses');
 
-ALTER TABLE bpjs_registrations
-    ADD INDEX IF NOT EXISTS idx_bpjs_registrations_visit (visit_id),
-    ADD INDEX IF NOT EXISTS idx_bpjs_registrations_sent (sent),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('bpjs_registrations', 'idx_bpjs_registrations_visit', 'visit_id');
+CALL desk_upgrade_index('bpjs_registrations', 'idx_bpjs_registrations_sent', 'sent');
+CALL desk_upgrade_table('bpjs_registrations');
 
-ALTER TABLE visitlabs
-    ADD INDEX IF NOT EXISTS idx_visitlabs_visit (visit_id),
-    ADD INDEX IF NOT EXISTS idx_visitlabs_patient (patient_id),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('visitlabs', 'idx_visitlabs_visit', 'visit_id');
+CALL desk_upgrade_index('visitlabs', 'idx_visitlabs_patient', 'patient_id');
+CALL desk_upgrade_table('visitlabs');
 
-ALTER TABLE recipes
-    ADD INDEX IF NOT EXISTS idx_recipes_visit (visit_id),
-    ALGORITHM=INPLACE, LOCK=NONE;
+CALL desk_upgrade_index('recipes', 'idx_recipes_visit', 'visit_id');
+CALL desk_upgrade_table('recipes');
+
+DROP PROCEDURE desk_upgrade_index;
+DROP PROCEDURE desk_upgrade_column;
+DROP PROCEDURE desk_upgrade_table;
+SELECT IF(@desk_upgrade_again IS NULL, 'db/upgrade.sql: done',
+          CONCAT('db/upgrade.sql: not done on ', REPLACE(@desk_upgrade_again, ',', ', '), '; run it again'))
+    AS upgrade;

@@ -34,17 +34,9 @@ fi
 BIN_DIR="${DESK_BUILD_DIR:-$ROOT/build}/bin/$NAME"
 SETTINGS="$BIN_DIR/koneksi.jjk"
 # The demo desk: a counter of the general clinic, a doctor chosen for the
-# display board, calling switched on (scripts/demo-settings.ini).
-if [[ ! -f "$SETTINGS" ]]; then
-    settings="$(<"$ROOT/scripts/demo-settings.ini")"
-    settings="${settings//@HOST@/"127.0.0.1"}"
-    settings="${settings//@PASSWORD@/"$TANDRO_DB_PASSWORD"}"
-    settings="${settings//@DATABASE@/"$DATABASE"}"
-    settings="${settings//@PORT@/"$PORT"}"
-    umask 077
-    printf '%s\n' "$settings" >"$SETTINGS"
-    umask 022
-fi
+# display board, calling switched on (scripts/demo-settings.ini). The database
+# keys follow this start's database and port; the rest stays as the desk left it.
+"$ROOT/scripts/demo-settings.sh" "$SETTINGS" 127.0.0.1 "$PORT" "$DATABASE"
 if [[ ! -f "$WORK/noted sederhana.txt" ]]; then
     cat >"$WORK/noted sederhana.txt" <<'TXT'
 Catatan petugas:

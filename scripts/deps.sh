@@ -18,33 +18,51 @@ done
 # How long to wait, in all, for another package install that holds apt's locks.
 LOCK_WAIT_S=600
 
+# Shows apt's messages (read on stdin) on stderr, and keeps them in $errors;
+# apt's notes that another install holds one of its locks, which come again at
+# each try, become one line of ours per lock: what the script waits for.
+show_apt_errors() {
+    local line
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$errors"
+        if [[ "$line" =~ Could\ not\ get\ lock\ (/[^ ]*[^ .]) ]]; then
+            grep -qxF "${BASH_REMATCH[1]}" "$waited" ||
+                echo "deps.sh: another package install holds apt's lock ${BASH_REMATCH[1]}; waiting until it has finished (at most ${LOCK_WAIT_S}s)" >&2
+            echo "${BASH_REMATCH[1]}" >>"$waited"
+        elif [[ ! "$line" =~ Unable\ to\ (lock\ directory|acquire\ the\ dpkg\ frontend\ lock) ]]; then
+            printf '%s\n' "$line" >&2
+        fi
+    done
+}
+
 # Runs apt-get with the given arguments. While another package install holds one
 # of apt's locks (dpkg's own, the package lists', the download folder's), waits
 # for it, up to LOCK_WAIT_S, instead of stopping; a run that failed on a lock
-# changed nothing, so it is simply run again.
+# changed nothing, so it is simply run again, quietly: the output of a try after
+# a wait is shown once that try got past the lock.
 apt_get() {
-    local deadline=$((SECONDS + LOCK_WAIT_S)) errors status said=0
-    errors="$(mktemp)"
+    local deadline=$((SECONDS + LOCK_WAIT_S)) errors waited output status
+    errors="$(mktemp)" waited="$(mktemp)" output="$(mktemp)"
     while :; do
         status=0
-        # apt's messages go to the screen and, in English, to a file to look at.
+        : >"$errors"
+        if [[ -s "$waited" ]]; then exec 4>"$output"; else exec 4>&1; fi
+        # apt's messages in English, to tell its lock notes from the rest.
         { $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
-            apt-get -o DPkg::Lock::Timeout="$((deadline - SECONDS))" "$@" 2>&1 1>&3 3>&- |
-            tee "$errors" >&2; } 3>&1 || status=$?
+            apt-get -o DPkg::Lock::Timeout="$((deadline - SECONDS))" "$@" 2>&1 1>&4 4>&- |
+            show_apt_errors; } || status=$?
+        exec 4>&-
         if ((status == 0)) || ! grep -q 'Could not get lock' "$errors"; then
+            cat "$output"
             break
         fi
         if ((SECONDS >= deadline)); then
-            echo "deps.sh: another package install still holds apt's lock after ${LOCK_WAIT_S}s; run this again when it has finished" >&2
+            echo "deps.sh: another package install still holds apt's lock ($(sort -u "$waited" | paste -sd' ')) after ${LOCK_WAIT_S}s; run this again when it has finished" >&2
             break
-        fi
-        if ((!said)); then
-            echo "deps.sh: another package install holds apt's lock; waiting for it (at most ${LOCK_WAIT_S}s)"
-            said=1
         fi
         sleep 2
     done
-    rm -f "$errors"
+    rm -f "$errors" "$waited" "$output"
     return "$status"
 }
 

@@ -279,9 +279,15 @@ cmd_load() {
           CREATE DATABASE \`$database\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;" |
         "$CLIENT" --no-defaults "${conn[@]}" ||
         die "cannot create database '$database'"
+    local said
     for f in "${files[@]}"; do
-        "$CLIENT" --no-defaults "${conn[@]}" --database="$database" <"$f" ||
+        said="$("$CLIENT" --no-defaults "${conn[@]}" --database="$database" --skip-column-names <"$f")" ||
             die "loading $(basename "$f") into '$database' failed"
+        # The upgrade goes on past a table it could not change, and says so last.
+        if [[ "$f" == */upgrade.sql && "$said" != *"db/upgrade.sql: done" ]]; then
+            echo "$said" >&2
+            die "loading upgrade.sql into '$database' left tables unchanged"
+        fi
     done
     note "loaded $(for f in "${files[@]}"; do printf '%s ' "$(basename "$f")"; done)into '$database'"
 }

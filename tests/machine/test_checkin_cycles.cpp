@@ -239,8 +239,9 @@ TEST_F(CheckInCycles, TwoMachinesThatTookTheSameBookingRegisterItOnce) {
         } else {
             chain = std::thread(otherChain);
             const bool held = waitsForALock(*watcher, otherSession);
-            keeper =
-                std::thread([&] { openGateWhenWaiting(held ? kioskSession : QStringLiteral("0"), nullptr); });
+            // held by value: the thread outlives this block.
+            keeper = std::thread(
+                [&, held] { openGateWhenWaiting(held ? kioskSession : QStringLiteral("0"), nullptr); });
         }
         runRounds(s, 3);
         keeper.join();

@@ -6,8 +6,13 @@
 #include "registration_fixture.h"
 #include "support/AppFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 using core::Deliverable;
 using testing_support::TestDatabase;
@@ -40,6 +45,37 @@ QStringList visibleColumns(TestDatabase& on, const QString& database) {
 
 std::string text(const QStringList& lines) {
     return lines.join(u'\n').toStdString();
+}
+
+// db/upgrade.sql run by the command-line client on a database, as a site runs it.
+class UpgradeRun {
+public:
+    explicit UpgradeRun(const TestDatabase& on) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MYSQL_PWD"), on.server().password);
+        m_client.setProcessEnvironment(environment);
+        m_client.setProcessChannelMode(QProcess::MergedChannels);
+        m_client.setStandardInputFile(QStringLiteral(DESK_SOURCE_DIR "/db/upgrade.sql"));
+        m_client.start(QStringLiteral("mariadb"),
+                       {QStringLiteral("--protocol=TCP"), QStringLiteral("-h"), on.server().host,
+                        QStringLiteral("-P"), QString::number(on.server().port), QStringLiteral("-u"),
+                        on.server().user, on.name()});
+        m_client.waitForStarted();
+    }
+    // What the client printed, once it has ended.
+    QString output() {
+        m_client.waitForFinished(120000);
+        return QString::fromUtf8(m_client.readAll());
+    }
+
+private:
+    QProcess m_client;
+};
+
+bool hasIndex(TestDatabase& on, const QString& table, const QString& index) {
+    return on.scalar(QStringLiteral("select count(*) from information_schema.statistics where "
+                                    "table_schema=database() and table_name='%1' and index_name='%2'")
+                         .arg(table, index)) != QStringLiteral("0");
 }
 
 // The display program, the ticket printer and the booking service insert
@@ -89,23 +125,88 @@ TEST(SiteTables, TheUpgradeRunTwiceGivesTheTestDatabasesIndexesAndColumns) {
     EXPECT_EQ(text(layoutOf(some, some.name())), text(expected));
 }
 
+// A site's own index under the name of one of the upgrade's, on other columns:
+// the upgrade keeps it, adds the rest and names it.
+TEST(SiteTables, AnIndexOfTheUpgradesNameOnOtherColumnsIsKeptAndNamed) {
+    TestDatabase site(testing_support::withoutSiteUpgrade());
+    site.exec(QStringLiteral("alter table finger_unit add index idx_finger_unit_day (NoKartu)"));
+    const QString said = UpgradeRun(site).output();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("finger_unit: kept its own index idx_finger_unit_day on (NoKartu), "
+                                     "not the upgrade's on (TanggalFingger)")))
+        << said.toStdString();
+    EXPECT_EQ(
+        site.scalar(QStringLiteral("select group_concat(column_name) from information_schema.statistics "
+                                   "where table_schema=database() and index_name='idx_finger_unit_day'")),
+        QStringLiteral("NoKartu"));
+    EXPECT_TRUE(hasIndex(site, QStringLiteral("finger_unit"), QStringLiteral("idx_finger_unit_kartu_day")));
+}
+
+// A peer keeps a transaction open on finger_loket (one read, then idle) while a
+// site runs the upgrade: the upgrade's ALTER of that table waits for it, and a
+// desk's read arriving meanwhile waits behind the ALTER. The desk is served
+// within seconds, the other tables get their indexes, the table is named, and
+// the upgrade run again once the peer has ended completes.
+TEST(SiteTables, TheUpgradeBesideAnOpenTransactionHoldsADeskSecondsAndNamesTheTableToRunAgain) {
+    TestDatabase tested;
+    const QStringList expected = layoutOf(tested, tested.name());
+    TestDatabase site(testing_support::withoutSiteUpgrade());
+    std::unique_ptr<platform::Connection> peer = registration_tests::connectTo(site);
+    peer->execute(QStringLiteral("set autocommit=0"));
+    peer->execute(QStringLiteral("select count(*) from finger_loket"));
+
+    UpgradeRun upgrade(site);
+    ASSERT_TRUE(site.waitForSessionIn(QStringLiteral("Waiting for table metadata lock")));
+    std::unique_ptr<platform::Connection> desk = registration_tests::connectTo(site);
+    std::atomic<bool> served = false;
+    QElapsedTimer waited;
+    waited.start();
+    QString deskFailure;
+    std::thread read([&] {
+        try {
+            desk->execute(QStringLiteral("select count(*) from finger_loket"));
+        } catch (const std::exception& e) {
+            deskFailure = QString::fromUtf8(e.what());
+        }
+        served = true;
+    });
+    while (!served && waited.elapsed() < 15000)
+        QThread::msleep(10);
+    const qint64 deskWaitedMs = waited.elapsed();
+    peer->execute(QStringLiteral("rollback"));
+    read.join();
+    const QString said = upgrade.output();
+
+    EXPECT_LT(deskWaitedMs, 8000) << "the desk's read waited behind the upgrade";
+    EXPECT_EQ(deskFailure, QString());
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("finger_loket: not changed: another session kept a transaction open "
+                                     "on it for 5 s; run db/upgrade.sql again")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("db/upgrade.sql: not done on finger_loket; run it again")))
+        << said.toStdString();
+    EXPECT_FALSE(hasIndex(site, QStringLiteral("finger_loket"), QStringLiteral("idx_finger_loket_status")));
+    EXPECT_TRUE(hasIndex(site, QStringLiteral("recipes"), QStringLiteral("idx_recipes_visit")));
+
+    EXPECT_TRUE(UpgradeRun(site).output().contains(QStringLiteral("db/upgrade.sql: done")));
+    EXPECT_EQ(text(layoutOf(site, site.name())), text(expected));
+}
+
 QString sourceFile(const QString& relativePath) {
     QFile file(QStringLiteral(DESK_SOURCE_DIR "/") + relativePath);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The README's index table names what db/upgrade.sql adds, index by index:
-// "table|index|columns", in the file's order.
+// "table|index|columns", in the file's order (one desk_upgrade_index call each).
 TEST(SiteTables, TheReadmesIndexTableIsTheUpgradeFile) {
     QStringList upgrade;
-    static const QRegularExpression statement(QStringLiteral("ALTER TABLE (\\w+)([^;]*);"));
-    static const QRegularExpression index(QStringLiteral("ADD INDEX IF NOT EXISTS (\\w+) \\(([^)]*)\\)"));
-    for (auto a = statement.globalMatch(sourceFile(QStringLiteral("db/upgrade.sql"))); a.hasNext();) {
-        const QRegularExpressionMatch table = a.next();
-        for (auto i = index.globalMatch(table.captured(2)); i.hasNext();) {
-            const QRegularExpressionMatch m = i.next();
-            upgrade << table.captured(1) + u'|' + m.captured(1) + u'|' + m.captured(2);
-        }
+    static const QRegularExpression index(
+        QStringLiteral("^CALL desk_upgrade_index\\('(\\w+)', '(\\w+)', '([^']*)'\\);"),
+        QRegularExpression::MultilineOption);
+    for (auto i = index.globalMatch(sourceFile(QStringLiteral("db/upgrade.sql"))); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        upgrade << m.captured(1) + u'|' + m.captured(2) + u'|' + m.captured(3);
     }
     ASSERT_GT(upgrade.size(), 40);
 
