@@ -4,6 +4,8 @@
 #include "call_fixture.h"
 #include "core/SiteUpgradeNotice.h"
 #include "core/Unit2.h"
+#include "registration/registration_fixture.h"
+#include "registration/u_RegInbox.h"
 
 #include <algorithm>
 
@@ -148,9 +150,33 @@ TEST_F(SiteUpgradeNoticeOnSiteTables, EachStartTellsTheSetterOnceAndNoClerk) {
     }
 }
 
-// After the start, the caller screen's start-up (which connects again), calls
-// and the settings form tell nothing more.
-TEST_F(SiteUpgradeNoticeOnSiteTables, TheScreensStartUpAndCallsTellNothingMore) {
+// A registration of the day's booking, as the inbox writes it.
+void registerBooking(testing_support::TestDatabase& db, core::App& app,
+                     testing_support::ScriptedDialogs& dialogs) {
+    db.exec(QStringLiteral("INSERT INTO units (id, unit, aktif) VALUES (1,'POLI ANAK',1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO bpjs_polyclinics (kdPoli, nmPoli, poliSakit) VALUES ('002','ANAK','1')"));
+    db.exec(QStringLiteral("INSERT INTO bpjs_polyclinics_puskesmas (nmpoli, nomerurut, polisakit, "
+                           "kdPoli_puskesmas, kdPoliAntrian, kdpoli_bpjs, aktif) VALUES "
+                           "('POLI ANAK','C','1',1,1,'002',1)"));
+    registration_tests::insertVisitLookups(db);
+    registration_tests::insertChoiceLookups(db);
+    db.exec(QStringLiteral(
+        "INSERT INTO patients (id, nama, tgl_lahir, nama_kk, sex_id, typepatient_id, no_kartu) "
+        "VALUES ('P001','Budi','1990-05-10','Slamet',1,1,'0')"));
+    const QDate day = QDate::currentDate();
+    db.exec(QStringLiteral("INSERT INTO finger_online (nama, tgl_kunjungan, poli, status, antrian) VALUES "
+                           "('Budi','%1','poli anak','1','7')")
+                .arg(day.toString(Qt::ISODate)));
+    registration_tests::rememberDeskChoices(app.settings());
+    registration::RegistrationForm& form = *app.frm_RegInbox;
+    registration_tests::fillPatient(app, form, QStringLiteral("poli anak"), day, false);
+    registration_tests::saveModally(dialogs, form);
+}
+
+// After the start, the caller screen's start-up (which connects again), calls,
+// a registration and the settings form tell nothing more.
+TEST_F(SiteUpgradeNoticeOnSiteTables, TheScreensStartUpCallsAndRegistrationsTellNothingMore) {
     QFile notes(workPath(QStringLiteral("noted sederhana.txt")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
@@ -166,6 +192,9 @@ TEST_F(SiteUpgradeNoticeOnSiteTables, TheScreensStartUpAndCallsTellNothingMore) 
     ASSERT_EQ(rowOf(QStringLiteral("Pendaftaran"), QStringLiteral("A001"), today),
               QStringLiteral("sudah|sudah|sudah|Poli Umum|"));
     desk.Button6Click();
+    registerBooking(db, *app, dialogs);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(no_apm,'|',flag) FROM finger_online")),
+              QStringLiteral("C001|sudah"));
     dialogs.modalSteps.push_back([](platform::FormBase&) { return 0; });
     desk.Button1Click();
     EXPECT_EQ(told.toldOnStderr(), 0);
