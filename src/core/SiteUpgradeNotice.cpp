@@ -112,7 +112,7 @@ QString noticeText(const App& app, const SiteUpgradeState& state) {
     QString text;
     QTextStream out(&text);
     out << "Peringatan database antrian (" << app.traits().executableName << ", mulai "
-        << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ")\n"
+        << app.clock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ")\n"
         << "Database \"" << s.read(db, QStringLiteral("namadb")) << "\" di "
         << s.read(db, QStringLiteral("host")) << ':' << s.read(db, QStringLiteral("port"))
         << " belum memiliki " << state.missing.size() << " dari " << upgradeItemCount()
@@ -130,7 +130,7 @@ QString noticeText(const App& app, const SiteUpgradeState& state) {
     return text;
 }
 
-QString formNote(const App& app, const SiteUpgradeState& state, const QString& noticePath) {
+QString shortNote(const App& app, const SiteUpgradeState& state, const QString& noticePath) {
     return QStringLiteral(
                "Database belum di-upgrade: saat program mulai, %1 dari %2 indeks/kolom db/upgrade.sql "
                "belum ada (rinciannya di %3). Antrian akan makin lambat seiring bertambahnya "
@@ -188,11 +188,11 @@ void tellSiteUpgrade(App& app) {
             app.Form2->showUpgradeNote(QString());
             return;
         }
-        const QString text = noticeText(app, state);
-        toStderr(text);
-        if (!writeFile(path, text))
+        const QString note = shortNote(app, state, path);
+        toStderr(note);
+        if (!writeFile(path, noticeText(app, state)))
             toStderr(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
-        app.Form2->showUpgradeNote(formNote(app, state, path));
+        app.Form2->showUpgradeNote(note);
     } catch (const std::exception& e) {
         toStderr(QStringLiteral("Could not check the database for db/upgrade.sql: ") + errorText(e));
     }

@@ -93,7 +93,7 @@ public:
     // Ends the capture; how many notices went to stderr meanwhile.
     int toldOnStderr() {
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-        return int(err.count(QStringLiteral("belum memiliki")));
+        return int(err.count(QStringLiteral("Database belum di-upgrade")));
     }
     QString file() const {
         QFile f(m_path);
