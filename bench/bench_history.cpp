@@ -15,6 +15,7 @@
 //                    [--except <part of a name>] [--layouts upgraded,plain]
 #include "core/App.h"
 #include "core/Edition.h"
+#include "core/SiteUpgradeNotice.h"
 #include "core/Unit2.h"
 #include "desk/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
@@ -308,6 +309,8 @@ std::vector<Operation> operations() {
              platform::Connection& c = w.desk->connection();
              c.execute(forms::serviceReportBySubqueries(c, w.today));
          }},
+        {"start: upgrade check", desk, none,
+         [](World& w, int) { core::readSiteUpgrade(w.desk->connection()); }},
         {"call: clinic", desk, [](World& w) { w.choose(QStringLiteral("12"), QStringLiteral("Poli Umum")); },
          [](World& w, int) { w.callClinic(); }},
     };

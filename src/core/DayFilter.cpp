@@ -36,12 +36,18 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
            QStringLiteral("\" and ") + column + QStringLiteral(" < \"") + next + u'"';
 }
 
+QString serviceLogDayColumnFilter() {
+    // Only a generated column has a generation expression (information_schema
+    // of MySQL and MariaDB alike).
+    return QStringLiteral(
+        "table_schema=database() and table_name='finger_laporan' and column_name='hari' and "
+        "generation_expression='cast(`tanggal` as date)'");
+}
+
 bool serviceLogHasDayColumn(platform::Connection& connection) {
     return connection
-               .execute(QStringLiteral(
-                   "select count(*) as n from information_schema.columns where table_schema=database() and "
-                   "table_name='finger_laporan' and column_name='hari' and is_generated='ALWAYS' and "
-                   "generation_expression='cast(`tanggal` as date)'"))
+               .execute(QStringLiteral("select count(*) as n from information_schema.columns where ") +
+                        serviceLogDayColumnFilter())
                .firstValue(QStringLiteral("n")) == QStringLiteral("1");
 }
 

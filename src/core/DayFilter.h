@@ -30,7 +30,11 @@ QString dayRangeCondition(const platform::Connection& connection, const QString&
 // finger_laporan.hari, the DATE of tanggal, computed by the server (INVISIBLE,
 // so peers that insert and select by position do not see it). A site's own
 // column of that name with another meaning does not count.
+// Read on every call: a site may run the upgrade while the program runs.
 bool serviceLogHasDayColumn(platform::Connection& connection);
+// The condition on information_schema.columns that selects that column of the
+// current database (one row, or none).
+QString serviceLogDayColumnFilter();
 
 // dayRangeCondition() for the service log's DATETIME column <alias>.tanggal;
 // with dayColumn (serviceLogHasDayColumn()) followed by " and <alias>.hari =

@@ -65,6 +65,13 @@ TForm2::TForm2(core::App& app) : core::Form(app, QStringLiteral("Form2")) {
     for (QLineEdit* port : {edt_port, edt_port1})
         port->installEventFilter(this);
 
+    lbl_upgrade = new QLabel;
+    lbl_upgrade->setObjectName(QStringLiteral("lbl_upgrade"));
+    lbl_upgrade->setWordWrap(true);
+    lbl_upgrade->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_upgrade->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbl_upgrade->setVisible(false);
+
     SpeedButton1 = new QPushButton(QStringLiteral("Setting Jam Pendaftaran"));
     btn_tutup = new QPushButton(QStringLiteral("Tutup"));
     btn_simpan = new QPushButton(QStringLiteral("Connect"));
@@ -78,6 +85,7 @@ TForm2::TForm2(core::App& app) : core::Form(app, QStringLiteral("Form2")) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner);
     layout->addLayout(grid);
+    layout->addWidget(lbl_upgrade);
     layout->addLayout(buttons);
 
     on(SpeedButton1, &QPushButton::clicked, [this] { SpeedButton1Click(); });
@@ -329,6 +337,11 @@ bool TForm2::edt_portKeyPress(QChar key) {
         return true;
     dialogs().message(QStringLiteral("Inputan Hanya Angka"), MsgKind::Information, platform::Ok);
     return false;
+}
+
+void TForm2::showUpgradeNote(const QString& text) {
+    lbl_upgrade->setText(text);
+    lbl_upgrade->setVisible(!text.isEmpty());
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {

@@ -39,6 +39,9 @@ public:
     QLineEdit* edt_max;
     QLineEdit* edt_lansia;
 
+    // What the database lacked of db/upgrade.sql at the start; hidden when nothing.
+    QLabel* lbl_upgrade;
+
     QPushButton* SpeedButton1;
     QPushButton* btn_tutup;
     QPushButton* btn_simpan;
@@ -68,6 +71,8 @@ public:
     // Key filter of both port fields: returns false (and informs the user)
     // when the key is dropped.
     bool edt_portKeyPress(QChar key);
+    // Shows the note on the database upgrade under the fields; empty hides it.
+    void showUpgradeNote(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "core/SiteUpgradeNotice.h"
 #include "core/U_modul.h"
 #include "core/Unit2.h"
 #include "core/uSettingJam.h"
@@ -120,6 +121,8 @@ void App::createForms() {
     registrationInbox = registration::linkInbox(*frm_RegInbox);
     if (m_traits->hasClockAndDailyRestart)
         editions::machine::attachClock(*FLayarClient);
+    // The connection is open now (the hours form opened it): once a start.
+    tellSiteUpgrade(*this);
 }
 
 void App::showMainWindow() {

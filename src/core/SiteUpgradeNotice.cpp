@@ -1,0 +1,201 @@
+#include "core/SiteUpgradeNotice.h"
+#include "core/App.h"
+#include "core/DayFilter.h"
+#include "core/ErrorText.h"
+#include "core/Unit2.h"
+#include "platform/db/Connection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+#include <cstdio>
+
+namespace core {
+
+namespace {
+
+const QString kDayColumnTable = QStringLiteral("finger_laporan");
+
+QString quotedList(const platform::Connection& connection, const QStringList& values) {
+    QStringList quoted;
+    for (const QString& v : values)
+        quoted << u'\'' + connection.escape(v) + u'\'';
+    return quoted.join(u',');
+}
+
+// Tables, index names and index columns compare as the server matches them.
+QString key(const QString& table, const QString& name) {
+    return table.toLower() + u'.' + name.toLower();
+}
+
+QString normalisedColumns(const QString& columns) {
+    return columns.toLower().remove(u' ');
+}
+
+// One statement: the tables the account sees, the upgrade's indexes by table and
+// name with their columns in order, and the day column.
+QString siteUpgradeQuery(const platform::Connection& connection) {
+    QStringList tables{kDayColumnTable};
+    QStringList names;
+    for (const SiteUpgradeIndex& index : siteUpgradeIndexes()) {
+        if (!tables.contains(QLatin1String(index.table)))
+            tables << QLatin1String(index.table);
+        names << QLatin1String(index.name);
+    }
+    const QString inTables = quotedList(connection, tables);
+    return QStringLiteral("select 'table' as kind, table_name as tbl, '' as name, '' as cols from "
+                          "information_schema.tables where table_schema=database() and table_name in (") +
+           inTables +
+           QStringLiteral(
+               ") union all select 'index', table_name, index_name, group_concat(column_name order "
+               "by seq_in_index separator ', ') from information_schema.statistics where "
+               "table_schema=database() and table_name in (") +
+           inTables + QStringLiteral(") and index_name in (") + quotedList(connection, names) +
+           QStringLiteral(") group by table_name, index_name union all select 'column', table_name, "
+                          "column_name, '' from information_schema.columns where ") +
+           serviceLogDayColumnFilter();
+}
+
+SiteUpgradeState stateOf(const platform::ResultSet& result) {
+    QSet<QString> tables;
+    QHash<QString, QString> indexColumns;
+    bool dayColumn = false;
+    for (const std::vector<QString>& row : result.rows) {
+        if (row.at(0) == QStringLiteral("table"))
+            tables.insert(row.at(1).toLower());
+        else if (row.at(0) == QStringLiteral("index"))
+            indexColumns.insert(key(row.at(1), row.at(2)), row.at(3));
+        else
+            dayColumn = true;
+    }
+    SiteUpgradeState state;
+    state.known = !tables.isEmpty();
+    if (!state.known) {
+        state.failure = QStringLiteral("none of the queue's tables is visible in information_schema");
+        return state;
+    }
+    for (const SiteUpgradeIndex& index : siteUpgradeIndexes()) {
+        const QString table = QLatin1String(index.table);
+        const QString name = QLatin1String(index.name);
+        const QString columns = QLatin1String(index.columns);
+        if (!tables.contains(table.toLower()))
+            continue;
+        const auto found = indexColumns.constFind(key(table, name));
+        if (found == indexColumns.cend())
+            state.missing << QStringLiteral("%1: %2 (%3)").arg(table, name, columns);
+        else if (normalisedColumns(*found) != normalisedColumns(columns))
+            state.missing << QStringLiteral("%1: %2 (%3), ada dengan kolom lain (%4)")
+                                 .arg(table, name, columns, *found);
+    }
+    if (tables.contains(kDayColumnTable) && !dayColumn)
+        state.missing << kDayColumnTable + QStringLiteral(": kolom hari");
+    return state;
+}
+
+int upgradeItemCount() {
+    return static_cast<int>(siteUpgradeIndexes().size()) + 1;
+}
+
+QString upgradeCommand(const App& app) {
+    const QString database = app.settings().read(QStringLiteral("db"), QStringLiteral("namadb"));
+    return QStringLiteral("mariadb %1 < db/upgrade.sql")
+        .arg(database.isEmpty() ? QStringLiteral("<database>") : database);
+}
+
+QString noticeText(const App& app, const SiteUpgradeState& state) {
+    const AppSettings& s = app.settings();
+    const QString db = QStringLiteral("db");
+    QString text;
+    QTextStream out(&text);
+    out << "Peringatan database antrian (" << app.traits().executableName << ", mulai "
+        << app.clock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ")\n"
+        << "Database \"" << s.read(db, QStringLiteral("namadb")) << "\" di "
+        << s.read(db, QStringLiteral("host")) << ':' << s.read(db, QStringLiteral("port"))
+        << " belum memiliki " << state.missing.size() << " dari " << upgradeItemCount()
+        << " indeks/kolom yang ditambahkan db/upgrade.sql:\n";
+    for (const QString& item : state.missing)
+        out << "  " << item << '\n';
+    out << "Program tetap berjalan, tetapi antrian akan makin lambat seiring bertambahnya riwayat: tanpa "
+           "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel, sampai gagal "
+           "dengan error database (Lost connection, lock table size) setelah beberapa bulan.\n"
+        << "Jalankan sekali di server database, saat loket tidak dipakai (lihat README, \"Indexes the desk "
+           "relies on\"):\n"
+        << "  " << upgradeCommand(app) << '\n'
+        << "File ini ditulis setiap kali program mulai selama masih ada yang kurang, dan dihapus setelah "
+           "semuanya ada.\n";
+    return text;
+}
+
+QString shortNote(const App& app, const SiteUpgradeState& state, const QString& noticePath) {
+    return QStringLiteral(
+               "Database belum di-upgrade: saat program mulai, %1 dari %2 indeks/kolom db/upgrade.sql "
+               "belum ada (rinciannya di %3). Antrian akan makin lambat seiring bertambahnya "
+               "riwayat. Jalankan sekali: %4 (lihat README).")
+        .arg(QString::number(state.missing.size()), QString::number(upgradeItemCount()),
+             QDir::toNativeSeparators(noticePath), upgradeCommand(app));
+}
+
+void toStderr(const QString& text) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text.trimmed()));
+    std::fflush(stderr);
+}
+
+bool writeFile(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    return file.write(text.toUtf8()) >= 0 && file.flush();
+}
+
+} // namespace
+
+const std::vector<SiteUpgradeIndex>& siteUpgradeIndexes() {
+    static const std::vector<SiteUpgradeIndex> indexes{
+#include "core/SiteUpgradeIndexes.inc"
+    };
+    return indexes;
+}
+
+SiteUpgradeState readSiteUpgrade(platform::Connection& connection) {
+    try {
+        return stateOf(connection.execute(siteUpgradeQuery(connection)));
+    } catch (const std::exception& e) {
+        SiteUpgradeState state;
+        state.failure = errorText(e);
+        return state;
+    }
+}
+
+QString siteUpgradeNoticeFileName() {
+    return QStringLiteral("koneksi-peringatan.txt");
+}
+
+void tellSiteUpgrade(App& app) {
+    try {
+        const SiteUpgradeState state = readSiteUpgrade(app.connection());
+        const QString path =
+            QFileInfo(app.settings().path()).absoluteDir().filePath(siteUpgradeNoticeFileName());
+        if (!state.known) {
+            toStderr(QStringLiteral("Could not check the database for db/upgrade.sql: ") + state.failure);
+            return;
+        }
+        if (state.missing.isEmpty()) {
+            QFile::remove(path);
+            app.Form2->showUpgradeNote(QString());
+            return;
+        }
+        const QString note = shortNote(app, state, path);
+        toStderr(note);
+        if (!writeFile(path, noticeText(app, state)))
+            toStderr(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
+        app.Form2->showUpgradeNote(note);
+    } catch (const std::exception& e) {
+        toStderr(QStringLiteral("Could not check the database for db/upgrade.sql: ") + errorText(e));
+    }
+}
+
+} // namespace core
