@@ -1,6 +1,8 @@
 #include "core/CallStatements.h"
+#include "core/DeadlockRetry.h"
 #include "core/Edition.h"
 #include "core/call_fixture.h"
+#include "core/deadlock_series.h"
 #include "core/held_transaction.h"
 #include "platform/ui/Dialogs.h"
 
@@ -105,36 +107,56 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOn
             << code;
 }
 
-// A call that meets a deadlock again when it runs once more is not run a
-// third time: the clerk reads the server's error, and nothing of the call is
-// written. Counter 95 holds A002's rows, and a second screen set to counter
-// 98 holds the counter's display row while it calls A000; 98's first run
-// meets 95, its second run the second screen.
-TEST_F(CallDeadlock, ACallThatMeetsADeadlockTwiceReportsItAndWritesNothing) {
-    registration(today, QStringLiteral("A000"), 2, 9, QStringLiteral("Dewi"), QStringLiteral("Poli Umum"));
-    const QString session = cashierWithA001Picked();
-    const int before = deadlocks();
+// Cashier counter 98 calls A001 while other sessions, one after the other,
+// hold its display row and, once the call waits for it, ask for A001's rows,
+// which the call has locked: each time a deadlock, and the server rolls back
+// the call. Nothing of it was written, so it runs again, a few times at most:
+// while the deadlocks stop before the last run, A001 is called once and the
+// clerk sees no error; a deadlock at every run is shown after the last, and
+// nothing of the call is written.
+TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsAgainAFewTimesAtMost) {
+    const struct {
+        int deadlocks;
+        bool shown;
+    } cases[] = {{2, false}, {3, false}, {core::kDeadlockRuns, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        fillQueue();
+        const QString session = cashierWithA001Picked();
+        const QString a001 = db.scalar(
+            QStringLiteral(
+                "select id from finger_unit where UnitID='Kasir' and kode='A001' and TanggalFingger='%1'")
+                .arg(today));
+        const int before = deadlocks();
 
-    const OtherCashier other95 = otherCashier(QStringLiteral("95"), QStringLiteral("A002"),
-                                              QStringLiteral("4"), HeldFirst::TicketRows);
-    const OtherCashier second98 = otherCashier(QStringLiteral("98"), QStringLiteral("A000"),
-                                               QStringLiteral("2"), HeldFirst::DisplayRow);
-    HeldTransaction first(db, other95.held, session, other95.afterTheWait);
-    HeldTransaction second(db, second98.held, session, second98.afterTheWait, &first);
-    platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
-    EXPECT_EQ(first.finish().toStdString(), "");
-    EXPECT_EQ(second.finish().toStdString(), "");
-    EXPECT_TRUE(first.sawTheDeskWait());
-    EXPECT_TRUE(second.sawTheDeskWait());
+        call_testing::DeadlockSeries others(
+            db, c.deadlocks,
+            {QStringLiteral("select id from arduino where id=4 for update"),
+             QStringLiteral("select id from finger_unit where id=%1 for update").arg(a001), session,
+             QStringLiteral("update arduino%")});
+        platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
+        EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
+        EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
 
-    EXPECT_EQ(deadlocks() - before, 2);
-    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
-              "SQL Error: Deadlock found when trying to get lock; try restarting transaction");
-    EXPECT_EQ(records().toStdString(), "95|A002,98|A000");
-    EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
-              "Sudah|Belum|Belum|Poli Umum|");
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where kode='a001'")),
-              QStringLiteral("0"));
+        EXPECT_EQ(deadlocks() - before, c.deadlocks);
+        const QString called = QStringLiteral("Sudah|sudah|Belum|Poli Umum|");
+        if (c.shown) {
+            EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
+                      "SQL Error: Deadlock found when trying to get lock; try restarting transaction");
+            EXPECT_EQ(records().toStdString(), "");
+            EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
+                      "Sudah|Belum|Belum|Poli Umum|");
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where kode='a001'")),
+                      QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+            EXPECT_EQ(records().toStdString(), "98|A001");
+            EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
+                      "Sudah|sudah|Belum|Poli Umum|");
+        }
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from workers where id >= 10000")),
+                  QStringLiteral("0"));
+    }
 }
 
 // After a call has committed, the mark of the called ticket's clinic row as
