@@ -19,10 +19,11 @@ namespace call_testing {
 // other. Each writes more rows first than the desk's unit does (so that the
 // server rolls back the desk's unit, as it picks whichever did less), then
 // holds a gate: a row the desk's unit needs after it has locked its own rows.
-// Once the desk waits for the gate, the session asks for one of the desk's
-// rows, which closes the circle, and rolls back once it got it. The next
-// session has asked for the gate while the one before held it, so that the
-// desk's next run finds it held again.
+// Once the desk waits for the gate, the next session asks for the gate too
+// (behind the desk, so that it does not hold up what the desk does before),
+// and once that one waits, the session asks for one of the desk's rows, which
+// closes the circle, and rolls back once it got it. The desk's next run finds
+// the gate held by the next session.
 class DeadlockSeries {
 public:
     struct Setup {
@@ -33,12 +34,12 @@ public:
     };
 
     DeadlockSeries(const testing_support::TestDatabase& db, int sessions, Setup setup)
-        : m_setup(std::move(setup)), m_gateHeld(sessions) {
-        for (std::promise<void>& p : m_gateHeld)
-            m_gateHeldSeen.push_back(p.get_future().share());
+        : m_setup(std::move(setup)), m_ids(std::size_t(sessions)), m_deskSeen(std::size_t(sessions)) {
+        for (std::promise<void>& p : m_deskSeen)
+            m_deskSeenBy.push_back(p.get_future().share());
         for (int k = 0; k < sessions; ++k)
             m_threads.emplace_back([this, &db, k] { run(db, k); });
-        m_gateHeldSeen[0].wait();
+        m_firstHoldsGate.get_future().wait();
     }
     ~DeadlockSeries() { finish(); }
     DeadlockSeries(const DeadlockSeries&) = delete;
@@ -56,7 +57,8 @@ public:
 
 private:
     void run(const testing_support::TestDatabase& db, int k) {
-        bool signalled = false;
+        const std::size_t at = std::size_t(k);
+        bool deskSeen = false;
         try {
             platform::Connection c;
             c.hostName = db.server().host;
@@ -65,6 +67,8 @@ private:
             c.port = db.server().port;
             c.database = db.name();
             c.connect();
+            m_ids[at] =
+                c.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
             c.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=50"));
             c.execute(QStringLiteral("START TRANSACTION"));
             QStringList rows;
@@ -73,31 +77,45 @@ private:
             c.execute(QStringLiteral("insert into workers (id, nama, jabatan, aktif) values ") +
                       rows.join(u','));
             if (k > 0)
-                m_gateHeldSeen[k - 1].wait();
+                m_deskSeenBy[at - 1].wait();
             c.execute(m_setup.gate);
-            m_gateHeld[k].set_value();
-            signalled = true;
-            if (waitForTheDesk(c))
+            if (k == 0)
+                m_firstHoldsGate.set_value();
+            if (waits(c, m_setup.waiter, m_setup.waitsOn))
                 ++m_sawWait;
+            m_deskSeen[at].set_value();
+            deskSeen = true;
+            if (at + 1 < m_ids.size())
+                waits(c, nextId(at + 1), QStringLiteral("select%for update"));
             c.execute(m_setup.deskRow);
             c.execute(QStringLiteral("ROLLBACK"));
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_errors << QString::fromUtf8(e.what());
-            if (!signalled)
-                m_gateHeld[k].set_value();
+            if (k == 0 && !deskSeen)
+                m_firstHoldsGate.set_value();
+            if (!deskSeen)
+                m_deskSeen[at].set_value();
         }
     }
 
-    bool waitForTheDesk(platform::Connection& c) {
-        const QString waits =
+    QString nextId(std::size_t at) {
+        for (int i = 0; i < 5000 && m_ids[at].isEmpty(); ++i)
+            QThread::msleep(2);
+        return m_ids[at];
+    }
+
+    // Whether a session stays on a statement like `pattern` (it waits for a
+    // lock) within 10 s.
+    static bool waits(platform::Connection& c, const QString& session, const QString& pattern) {
+        const QString query =
             QStringLiteral("select count(*) as n from information_schema.processlist where id=%1 and "
                            "command='Query' and time_ms > 50 and info like '%2'")
-                .arg(m_setup.waiter, m_setup.waitsOn);
+                .arg(session.isEmpty() ? QStringLiteral("0") : session, pattern);
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 10000) {
-            if (c.execute(waits).firstValue(QStringLiteral("n")) != QStringLiteral("0"))
+            if (c.execute(query).firstValue(QStringLiteral("n")) != QStringLiteral("0"))
                 return true;
             QThread::msleep(2);
         }
@@ -105,8 +123,10 @@ private:
     }
 
     Setup m_setup;
-    std::vector<std::promise<void>> m_gateHeld;
-    std::vector<std::shared_future<void>> m_gateHeldSeen;
+    std::vector<QString> m_ids;
+    std::promise<void> m_firstHoldsGate;
+    std::vector<std::promise<void>> m_deskSeen;
+    std::vector<std::shared_future<void>> m_deskSeenBy;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_sawWait{0};
     std::mutex m_mutex;

@@ -27,9 +27,7 @@ protected:
         pick(s, QStringLiteral("A001"));
         EXPECT_EQ(s.EDPilihNo, QStringLiteral("3"));
         dialogs.clear();
-        return app->connection()
-            .execute(QStringLiteral("select connection_id() as id"))
-            .firstValue(QStringLiteral("id"));
+        return deskSession();
     }
     // Another cashier screen's call of a ticket on a session of its own: the
     // ticket's rows (or, first, the screen's display row) locked, then, once
@@ -67,6 +65,29 @@ protected:
             out.afterTheWait << st.qLockTicketRows();
         out.afterTheWait << st.qLockTicket(CallBranch::Cashier) << st.iCallCashier() << st.uCashier();
         return out;
+    }
+    // The session id of the app's connection.
+    QString deskSession() {
+        return app->connection()
+            .execute(QStringLiteral("select connection_id() as id"))
+            .firstValue(QStringLiteral("id"));
+    }
+    // Rows of an earlier day, which other sessions may rewrite: they also make
+    // the server read a day's rows through its index rather than the whole table.
+    void archiveRows() {
+        for (int i = 0; i < 40; ++i)
+            db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
+                                   "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
+                        .arg(i));
+    }
+    // Locks today's clinic row of a code, found by the primary key, so that
+    // only this row is locked.
+    QString clinicRowLock(const char* code) {
+        return QStringLiteral("select id from finger_unit where id=%1 for update")
+            .arg(db.scalar(
+                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
+                               "TanggalFingger='%2'")
+                    .arg(QLatin1String(code), today)));
     }
     int deadlocks() {
         return db
@@ -170,23 +191,11 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
     s.Button6Click();
     ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
-    const QString session = app->connection()
-                                .execute(QStringLiteral("select connection_id() as id"))
-                                .firstValue(QStringLiteral("id"));
+    const QString session = deskSession();
     dialogs.clear();
-    // Rows of an earlier day that the other session rewrites first, so that
-    // the server picks the mark (which did less) as the victim.
-    for (int i = 0; i < 40; ++i)
-        db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
-                               "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
-                    .arg(i));
-    const auto clinicRow = [&](const char* code) {
-        return QStringLiteral("select id from finger_unit where id=%1 for update")
-            .arg(db.scalar(
-                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
-                               "TanggalFingger='%2'")
-                    .arg(QLatin1String(code), today)));
-    };
+    // The other session rewrites these first, so that the server picks the
+    // mark (which did less) as the victim.
+    archiveRows();
     // Found by the primary key, so that only these rows are locked.
     const QString firstArchived =
         db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
@@ -195,8 +204,8 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     HeldTransaction other(
         db,
         {QStringLiteral("update finger_unit set NamaPasien='x' where id >= ") + firstArchived,
-         clinicRow("A002")},
-        session, {clinicRow("A001")});
+         clinicRowLock("A002")},
+        session, {clinicRowLock("A001")});
     platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
     EXPECT_EQ(other.finish().toStdString(), "");
     EXPECT_TRUE(other.sawTheDeskWait());
@@ -207,6 +216,45 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
               "Belum|Belum|Belum|sudah|");
     EXPECT_EQ(s.DisplayNomor->text().toStdString(), "A002");
+}
+
+// The mark after a committed call meets a deadlock at every run while other
+// sessions, one after the other, hold A002's clinic row and then ask for
+// A001's, which the mark has taken on its way: it runs again a few times at
+// most; once the deadlocks stop it is written and the clerk sees nothing, and
+// a deadlock at every run is shown after the last (the call stays written).
+TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsAgainAFewTimesAtMost) {
+    const struct {
+        int deadlocks;
+        bool shown;
+    } cases[] = {{3, false}, {core::kDeadlockRuns, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        fillQueue();
+        TFLayarClient& s = atDesk();
+        ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
+        s.Button6Click();
+        ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+        const QString session = deskSession();
+        dialogs.clear();
+        archiveRows();
+        const int before = deadlocks();
+
+        call_testing::DeadlockSeries others(
+            db, c.deadlocks,
+            {clinicRowLock("A002"), clinicRowLock("A001"), session, QStringLiteral("update finger_unit%")});
+        platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
+        EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
+        EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
+
+        EXPECT_EQ(deadlocks() - before, c.deadlocks);
+        EXPECT_EQ(records().toStdString(), "99|A001");
+        EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
+                  c.shown ? "SQL Error: Deadlock found when trying to get lock; try restarting transaction"
+                          : "");
+        EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
+                  c.shown ? "Belum|Belum|Belum|Poli Umum|" : "Belum|Belum|Belum|sudah|");
+    }
 }
 
 } // namespace
