@@ -66,6 +66,17 @@ protected:
         out.afterTheWait << st.qLockTicket(CallBranch::Cashier) << st.iCallCashier() << st.uCashier();
         return out;
     }
+    // The registration desk 99 with A001 loaded as its next ticket, and rows
+    // of an earlier day; the session id of its connection.
+    QString deskWithA001Next() {
+        TFLayarClient& s = atDesk();
+        EXPECT_FALSE(core::readCommittedAllowed(app->connection()));
+        s.Button6Click();
+        EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+        dialogs.clear();
+        archiveRows();
+        return deskSession();
+    }
     // The session id of the app's connection.
     QString deskSession() {
         return app->connection()
@@ -187,15 +198,10 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsAgainAFewTimesAtMost) 
 // back. The mark runs once more; the clerk, whose call was written, is not
 // told it failed.
 TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
-    TFLayarClient& s = atDesk();
-    ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
-    s.Button6Click();
-    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
-    const QString session = deskSession();
-    dialogs.clear();
-    // The other session rewrites these first, so that the server picks the
-    // mark (which did less) as the victim.
-    archiveRows();
+    // The other session rewrites the rows of an earlier day first, so that
+    // the server picks the mark (which did less) as the victim.
+    const QString session = deskWithA001Next();
+    TFLayarClient& s = *app->FLayarClient;
     // Found by the primary key, so that only these rows are locked.
     const QString firstArchived =
         db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
@@ -231,13 +237,8 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsAgainAFewTimesAtMost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deadlocks);
         fillQueue();
-        TFLayarClient& s = atDesk();
-        ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
-        s.Button6Click();
-        ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
-        const QString session = deskSession();
-        dialogs.clear();
-        archiveRows();
+        const QString session = deskWithA001Next();
+        TFLayarClient& s = *app->FLayarClient;
         const int before = deadlocks();
 
         call_testing::DeadlockSeries others(
