@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 
 namespace core {
