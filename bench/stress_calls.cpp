@@ -5,11 +5,15 @@
 // registration counters calling and skipping. A desk either calls the next
 // ticket its screen loaded, again and again, or, as clerks do, clicks the top
 // waiting row of its list and presses call (a question whether to call a
-// ticket another counter has called is answered no). Prints per group the
-// calls, the distinct tickets, the tickets called (or skipped) twice, which
-// must be 0, and the deadlocks, which must be 0. Run against the test server:
-// see scripts/stress.sh (its server keeps its temporary tables in a folder of
-// its own, TMPDIR).
+// ticket another counter has called is answered no). Each kind of counter runs
+// the edition that sites run it with. Prints per group the calls, the distinct
+// tickets, the tickets called (or skipped) twice, which must be 0, and the
+// errors the clerks were shown by kind (deadlock, auto-increment, other), which
+// must be 0; per round the deadlocks the server counted (Innodb_deadlocks) and
+// how it logs (log_bin, binlog_format). Run against the test server: see
+// scripts/stress.sh (its server keeps its temporary tables in a folder of its
+// own, TMPDIR); DESK_DB_SERVER_OPTIONS="--log-bin --binlog-format=STATEMENT"
+// gives a server that logs statements.
 //   stress_calls [desks per group] [presses per desk] [pause before a press, ms]
 #include "core/App.h"
 #include "core/Unit2.h"
@@ -38,6 +42,7 @@ using testing_support::TestDatabase;
 const QString kCalledElsewhere = QStringLiteral("Sudah Dipanggil Loket Lain");
 const QString kCallAgain = QStringLiteral("panggil ulang?");
 const QString kDeadlock = QStringLiteral("Deadlock found");
+const QString kAutoIncrement = QStringLiteral("Failed to read auto-increment value");
 
 // One desk: the service point it works at and how it works.
 struct Desk {
@@ -46,6 +51,7 @@ struct Desk {
     QString unit;    // Edit4 and the service-point name
     QString mode;    // "next": call the loaded next ticket; "pick": click the top waiting row
     QString action;  // "call", "skip" or "mix" (call and skip by turns)
+    core::Deliverable edition = core::Deliverable::TandroReg_u3_2024;
 };
 
 // Today's queue: every ticket has its desk, clinic, pharmacy and cashier row,
@@ -121,11 +127,11 @@ bool clickTopWaitingRow(TFLayarClient& s) {
 
 // A desk process: presses call (or skip) until it has made `presses` calls
 // or skips or no ticket is left. Prints "<made> <notices> <questions>
-// <deadlocks> <errors>" and then the codes it skipped. The server comes from
+// <deadlocks> <auto-increment errors> <errors>" and then the codes it skipped. The server comes from
 // the same environment as the parent's.
 int runDesk(const QStringList& args) {
     const QString database = args[0];
-    const Desk d{args[1], args[2], args[3], args[4], args[5]};
+    const Desk d{args[1], args[2], args[3], args[4], args[5], core::Deliverable(args[9].toInt())};
     const int presses = args[6].toInt();
     const int pauseMs = args[7].toInt();
     const int turn = args[8].toInt();
@@ -142,6 +148,7 @@ int runDesk(const QStringList& args) {
     testing_support::ScriptedDialogs dialogs;
     core::AppOptions options;
     options.dialogs = &dialogs;
+    options.deliverable = d.edition;
     options.settingsPath = s.path();
     options.quit = [] {};
     options.startNewInstance = [] { return true; };
@@ -166,7 +173,7 @@ int runDesk(const QStringList& args) {
     });
     dialogs.messages.clear();
 
-    int made = 0, notices = 0, questions = 0, deadlocks = 0, errors = 0;
+    int made = 0, notices = 0, questions = 0, deadlocks = 0, autoIncrement = 0, errors = 0;
     QStringList skipped;
     // A desk that keeps failing otherwise (a server gone away) stops early.
     for (int attempt = 0; made < presses && errors < 3 && attempt < presses * 20; ++attempt) {
@@ -202,19 +209,21 @@ int runDesk(const QStringList& args) {
                 ++questions;
             else if (m.text.contains(kDeadlock))
                 ++deadlocks;
+            else if (m.text.contains(kAutoIncrement))
+                ++autoIncrement;
             else {
                 ++errors;
                 std::fprintf(stderr, "desk %s: %s\n", qPrintable(d.counter), qPrintable(m.text));
             }
         }
     }
-    std::printf("%d %d %d %d %d\n%s\n", made, notices, questions, deadlocks, errors,
+    std::printf("%d %d %d %d %d %d\n%s\n", made, notices, questions, deadlocks, autoIncrement, errors,
                 qPrintable(skipped.join(u',')));
     return 0;
 }
 
 struct Totals {
-    int made = 0, notices = 0, questions = 0, deadlocks = 0, errors = 0;
+    int made = 0, notices = 0, questions = 0, deadlocks = 0, autoIncrement = 0, errors = 0;
     QStringList skipped;
 };
 
@@ -237,14 +246,15 @@ void runDesks(const TestDatabase& db, std::vector<Group>& groups, int presses, i
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--desk"), db.name(), d.kind, d.counter, d.unit, d.mode, d.action,
-                      QString::number(presses), QString::number(pauseMs), QString::number(i)});
+                      QString::number(presses), QString::number(pauseMs), QString::number(i),
+                      QString::number(int(d.edition))});
             processes.emplace_back(&g.totals, std::move(p));
         }
     for (auto& [t, p] : processes) {
         p->waitForFinished(-1);
         const QStringList lines = QString::fromLatin1(p->readAllStandardOutput()).split(u'\n');
         const QStringList parts = lines.value(0).split(u' ', Qt::SkipEmptyParts);
-        if (p->exitCode() != 0 || parts.size() != 5) {
+        if (p->exitCode() != 0 || parts.size() != 6) {
             ++t->errors;
             continue;
         }
@@ -252,13 +262,14 @@ void runDesks(const TestDatabase& db, std::vector<Group>& groups, int presses, i
         t->notices += parts[1].toInt();
         t->questions += parts[2].toInt();
         t->deadlocks += parts[3].toInt();
-        t->errors += parts[4].toInt();
+        t->autoIncrement += parts[4].toInt();
+        t->errors += parts[5].toInt();
         t->skipped += lines.value(1).split(u',', Qt::SkipEmptyParts);
     }
 }
 
 // Reports a group: a ticket counts twice when its call records and skips
-// together number more than one. True when none did and no desk deadlocked.
+// together number more than one. True when none did and no clerk was shown an error.
 bool report(TestDatabase& db, const Group& g) {
     std::map<QString, int> actions;
     for (const QString& row :
@@ -274,21 +285,24 @@ bool report(TestDatabase& db, const Group& g) {
         twice += n > 1 ? 1 : 0;
     const Totals& t = g.totals;
     std::printf("%-34s desks %zu, calls %d, skips %lld, distinct tickets %zu, tickets called twice %d, "
-                "deadlocks %d, 'called elsewhere' notices %d, questions %d, other errors %d\n",
+                "shown: deadlock %d, auto-increment %d, other errors %d; 'called elsewhere' notices %d, "
+                "questions %d\n",
                 qPrintable(g.what), g.desks.size(), records, static_cast<long long>(t.skipped.size()),
-                actions.size(), twice, t.deadlocks, t.notices, t.questions, t.errors);
-    return twice == 0 && t.deadlocks == 0 && t.errors == 0 && records + t.skipped.size() == t.made;
+                actions.size(), twice, t.deadlocks, t.autoIncrement, t.errors, t.notices, t.questions);
+    return twice == 0 && t.deadlocks == 0 && t.autoIncrement == 0 && t.errors == 0 &&
+           records + t.skipped.size() == t.made;
 }
 
 // `n` desks of one kind, their counter ids taken in turn from `counters`.
 Group group(const QString& what, int n, const QString& kind, const QStringList& counters, const QString& unit,
-            const QString& mode, const QString& action) {
+            const QString& mode, const QString& action,
+            core::Deliverable edition = core::Deliverable::TandroReg_u3_2024) {
     Group g;
     g.what = what;
     QStringList ids;
     for (int i = 0; i < n; ++i) {
         const QString counter = counters[i % counters.size()];
-        g.desks.push_back({kind, counter, unit, mode, action});
+        g.desks.push_back({kind, counter, unit, mode, action, edition});
         if (!ids.contains(counter))
             ids << counter;
     }
@@ -296,15 +310,29 @@ Group group(const QString& what, int n, const QString& kind, const QStringList& 
     return g;
 }
 
+// The deadlocks the server has resolved since it started.
+int serverDeadlocks(TestDatabase& db) {
+    return db.rows(QStringLiteral("show global status like 'Innodb_deadlocks'"))
+        .value(0)
+        .section(u'|', 1)
+        .toInt();
+}
+
 // One round: a fresh day, every group's desks at once.
 bool runRound(const char* title, std::vector<Group> groups, int presses, int pauseMs) {
     TestDatabase db;
     fillQueue(db, int(groups.front().desks.size()) * presses + 50);
+    const int deadlocksBefore = serverDeadlocks(db);
     QElapsedTimer clock;
     clock.start();
     runDesks(db, groups, presses, pauseMs);
-    std::printf("%s: %d presses per desk, %d ms pause, all desks at once, %lld ms\n", title, presses, pauseMs,
-                static_cast<long long>(clock.elapsed()));
+    std::printf(
+        "%s: %d presses per desk, %d ms pause, all desks at once, %lld ms; deadlocks on the server "
+        "%d (%s)\n",
+        title, presses, pauseMs, static_cast<long long>(clock.elapsed()),
+        serverDeadlocks(db) - deadlocksBefore,
+        qPrintable(db.scalar(QStringLiteral("select concat('log_bin=', @@log_bin, ', binlog_format=', "
+                                            "@@binlog_format, ', ', @@tx_isolation)"))));
     bool ok = true;
     for (const Group& g : groups)
         ok = report(db, g) && ok;
@@ -341,10 +369,10 @@ int main(int argc, char** argv) {
                               {QStringLiteral("12")}, QStringLiteral("Poli Umum"), pick, call),
                         group(QStringLiteral("registration 99/96/88 (next)"), n, desk, deskIds,
                               QStringLiteral("Pendaftaran"), next, call),
-                        group(QStringLiteral("pharmacy 97/94 (top row)"), n, pharmacy, pharmacyIds,
-                              QStringLiteral("Obat"), pick, call),
-                        group(QStringLiteral("cashier 98/95 (top row)"), n, cashier, cashierIds,
-                              QStringLiteral("Kasir"), pick, call)},
+                        group(QStringLiteral("pharmacy 97/94 (top row, 2023)"), n, pharmacy, pharmacyIds,
+                              QStringLiteral("Obat"), pick, call, core::Deliverable::TandroReg_2023),
+                        group(QStringLiteral("cashier 98/95 (top row, Tandro)"), n, cashier, cashierIds,
+                              QStringLiteral("Kasir"), pick, call, core::Deliverable::Tandro)},
                        presses, pauseMs);
     ok = runRound("clinic next ticket",
                   {group(QStringLiteral("clinic Poli Umum (next)"), n, QStringLiteral("12"),

@@ -1,5 +1,6 @@
 #include "core/App.h"
 #include "core/CallStatements.h"
+#include "core/DeadlockRetry.h"
 #include "core/ServicePoint.h"
 #include "desk/ULayarClient.h"
 #include "platform/db/Connection.h"
@@ -66,16 +67,18 @@ public:
         : m_s(s), m_label5(s.Label5->text()), m_label7(s.Label7->text()), m_lastCode(s.lbl_kodelaporan),
           m_logCount(s.lbl_lihatlaporan) {}
     ~PendingFields() {
-        if (m_kept)
-            return;
+        if (!m_kept)
+            restore();
+    }
+    PendingFields(const PendingFields&) = delete;
+    PendingFields& operator=(const PendingFields&) = delete;
+    void keep() { m_kept = true; }
+    void restore() {
         m_s.Label5->setText(m_label5);
         m_s.Label7->setText(m_label7);
         m_s.lbl_kodelaporan = m_lastCode;
         m_s.lbl_lihatlaporan = m_logCount;
     }
-    PendingFields(const PendingFields&) = delete;
-    PendingFields& operator=(const PendingFields&) = delete;
-    void keep() { m_kept = true; }
 
 private:
     TFLayarClient& m_s;
@@ -83,37 +86,28 @@ private:
     bool m_kept = false;
 };
 
-// Runs work that the server rolls back whole when it picks it as a
-// deadlock's victim, so that nothing of it stays written: such work runs once
-// more before the clerk is told.
-template <typename Work> void onceMoreAfterADeadlock(Work work) {
-    try {
-        work();
-        return;
-    } catch (const platform::DatabaseError& error) {
-        if (!platform::isDeadlock(error.code()))
-            throw;
-    }
-    work();
-}
-
 // Runs the statements of one call or skip as one unit: the display program
 // sees the whole call or none of it. The ticket's row lock, taken first,
 // keeps desks apart; reading the rows a call copies without further locks
 // (and without gap locks) keeps a call at one counter from waiting, while it
 // holds its rows, on the rows another kind of counter holds. Where the server
-// does not allow that level, desks can still meet in a deadlock.
+// does not allow that level, desks can still meet in a deadlock; the server
+// then rolls the victim's unit back whole, and it runs again from the same
+// screen fields.
 template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
-    onceMoreAfterADeadlock([&] {
-        PendingFields fields(s);
-        platform::Connection& c = s.app().connection();
-        if (s.callsReadCommitted())
-            c.execute(core::kSetReadCommitted);
-        platform::Transaction tx(c);
-        steps();
-        tx.commit();
-        fields.keep();
-    });
+    platform::Connection& c = s.app().connection();
+    PendingFields fields(s);
+    core::runTransactionAgainAfterDeadlocks(
+        c,
+        [&] {
+            fields.restore();
+            steps();
+        },
+        [&] {
+            if (s.callsReadCommitted())
+                c.execute(core::kSetReadCommitted);
+        });
+    fields.keep();
 }
 
 // What the ticket's row lock found: the rows were served while this screen
@@ -321,7 +315,7 @@ void TFLayarClient::Ulang1Click() {
 void TFLayarClient::Button6Click() {
     const QString mark =
         core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text());
-    onceMoreAfterADeadlock([&] { run(ZQuery4, mark); });
+    core::runStatementAgainAfterDeadlocks([&] { run(ZQuery4, mark); });
     loadNextTicket();
 }
 

@@ -1,6 +1,8 @@
 #include "core/CallStatements.h"
+#include "core/DeadlockRetry.h"
 #include "core/Edition.h"
 #include "core/call_fixture.h"
+#include "core/deadlock_series.h"
 #include "core/held_transaction.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,9 +27,7 @@ protected:
         pick(s, QStringLiteral("A001"));
         EXPECT_EQ(s.EDPilihNo, QStringLiteral("3"));
         dialogs.clear();
-        return app->connection()
-            .execute(QStringLiteral("select connection_id() as id"))
-            .firstValue(QStringLiteral("id"));
+        return deskSession();
     }
     // Another cashier screen's call of a ticket on a session of its own: the
     // ticket's rows (or, first, the screen's display row) locked, then, once
@@ -65,6 +65,40 @@ protected:
             out.afterTheWait << st.qLockTicketRows();
         out.afterTheWait << st.qLockTicket(CallBranch::Cashier) << st.iCallCashier() << st.uCashier();
         return out;
+    }
+    // The registration desk 99 with A001 loaded as its next ticket, and rows
+    // of an earlier day; the session id of its connection.
+    QString deskWithA001Next() {
+        TFLayarClient& s = atDesk();
+        EXPECT_FALSE(core::readCommittedAllowed(app->connection()));
+        s.Button6Click();
+        EXPECT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
+        dialogs.clear();
+        archiveRows();
+        return deskSession();
+    }
+    // The session id of the app's connection.
+    QString deskSession() {
+        return app->connection()
+            .execute(QStringLiteral("select connection_id() as id"))
+            .firstValue(QStringLiteral("id"));
+    }
+    // Rows of an earlier day, which other sessions may rewrite: they also make
+    // the server read a day's rows through its index rather than the whole table.
+    void archiveRows() {
+        for (int i = 0; i < 40; ++i)
+            db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
+                                   "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
+                        .arg(i));
+    }
+    // Locks today's clinic row of a code, found by the primary key, so that
+    // only this row is locked.
+    QString clinicRowLock(const char* code) {
+        return QStringLiteral("select id from finger_unit where id=%1 for update")
+            .arg(db.scalar(
+                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
+                               "TanggalFingger='%2'")
+                    .arg(QLatin1String(code), today)));
     }
     int deadlocks() {
         return db
@@ -105,36 +139,56 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOn
             << code;
 }
 
-// A call that meets a deadlock again when it runs once more is not run a
-// third time: the clerk reads the server's error, and nothing of the call is
-// written. Counter 95 holds A002's rows, and a second screen set to counter
-// 98 holds the counter's display row while it calls A000; 98's first run
-// meets 95, its second run the second screen.
-TEST_F(CallDeadlock, ACallThatMeetsADeadlockTwiceReportsItAndWritesNothing) {
-    registration(today, QStringLiteral("A000"), 2, 9, QStringLiteral("Dewi"), QStringLiteral("Poli Umum"));
-    const QString session = cashierWithA001Picked();
-    const int before = deadlocks();
+// Cashier counter 98 calls A001 while other sessions, one after the other,
+// hold its display row and, once the call waits for it, ask for A001's rows,
+// which the call has locked: each time a deadlock, and the server rolls back
+// the call. Nothing of it was written, so it runs again, a few times at most:
+// while the deadlocks stop before the last run, A001 is called once and the
+// clerk sees no error; a deadlock at every run is shown after the last, and
+// nothing of the call is written.
+TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsAgainAFewTimesAtMost) {
+    const struct {
+        int deadlocks;
+        bool shown;
+    } cases[] = {{2, false}, {3, false}, {core::kDeadlockRuns, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        fillQueue();
+        const QString session = cashierWithA001Picked();
+        const QString a001 = db.scalar(
+            QStringLiteral(
+                "select id from finger_unit where UnitID='Kasir' and kode='A001' and TanggalFingger='%1'")
+                .arg(today));
+        const int before = deadlocks();
 
-    const OtherCashier other95 = otherCashier(QStringLiteral("95"), QStringLiteral("A002"),
-                                              QStringLiteral("4"), HeldFirst::TicketRows);
-    const OtherCashier second98 = otherCashier(QStringLiteral("98"), QStringLiteral("A000"),
-                                               QStringLiteral("2"), HeldFirst::DisplayRow);
-    HeldTransaction first(db, other95.held, session, other95.afterTheWait);
-    HeldTransaction second(db, second98.held, session, second98.afterTheWait, &first);
-    platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
-    EXPECT_EQ(first.finish().toStdString(), "");
-    EXPECT_EQ(second.finish().toStdString(), "");
-    EXPECT_TRUE(first.sawTheDeskWait());
-    EXPECT_TRUE(second.sawTheDeskWait());
+        call_testing::DeadlockSeries others(
+            db, c.deadlocks,
+            {QStringLiteral("select id from arduino where id=4 for update"),
+             QStringLiteral("select id from finger_unit where id=%1 for update").arg(a001), session,
+             QStringLiteral("update arduino%")});
+        platform::runGuarded(dialogs, [&] { app->FLayarClient->BitUlangClick(); });
+        EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
+        EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
 
-    EXPECT_EQ(deadlocks() - before, 2);
-    EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
-              "SQL Error: Deadlock found when trying to get lock; try restarting transaction");
-    EXPECT_EQ(records().toStdString(), "95|A002,98|A000");
-    EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
-              "Sudah|Belum|Belum|Poli Umum|");
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where kode='a001'")),
-              QStringLiteral("0"));
+        EXPECT_EQ(deadlocks() - before, c.deadlocks);
+        const QString called = QStringLiteral("Sudah|sudah|Belum|Poli Umum|");
+        if (c.shown) {
+            EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
+                      "SQL Error: Deadlock found when trying to get lock; try restarting transaction");
+            EXPECT_EQ(records().toStdString(), "");
+            EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
+                      "Sudah|Belum|Belum|Poli Umum|");
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan where kode='a001'")),
+                      QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+            EXPECT_EQ(records().toStdString(), "98|A001");
+            EXPECT_EQ(rowOf(QStringLiteral("Kasir"), QStringLiteral("A001"), today).toStdString(),
+                      "Sudah|sudah|Belum|Poli Umum|");
+        }
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from workers where id >= 10000")),
+                  QStringLiteral("0"));
+    }
 }
 
 // After a call has committed, the mark of the called ticket's clinic row as
@@ -144,27 +198,10 @@ TEST_F(CallDeadlock, ACallThatMeetsADeadlockTwiceReportsItAndWritesNothing) {
 // back. The mark runs once more; the clerk, whose call was written, is not
 // told it failed.
 TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
-    TFLayarClient& s = atDesk();
-    ASSERT_FALSE(core::readCommittedAllowed(app->connection()));
-    s.Button6Click();
-    ASSERT_EQ(s.DisplayNomor->text(), QStringLiteral("A001"));
-    const QString session = app->connection()
-                                .execute(QStringLiteral("select connection_id() as id"))
-                                .firstValue(QStringLiteral("id"));
-    dialogs.clear();
-    // Rows of an earlier day that the other session rewrites first, so that
+    // The other session rewrites the rows of an earlier day first, so that
     // the server picks the mark (which did less) as the victim.
-    for (int i = 0; i < 40; ++i)
-        db.exec(QStringLiteral("insert into finger_unit (TanggalFingger, UnitID, kode, NoUrut) values "
-                               "(curdate() - interval 2 day, 'Arsip', 'Z%1', %1)")
-                    .arg(i));
-    const auto clinicRow = [&](const char* code) {
-        return QStringLiteral("select id from finger_unit where id=%1 for update")
-            .arg(db.scalar(
-                QStringLiteral("select id from finger_unit where UnitID='Poli Umum' and kode='%1' and "
-                               "TanggalFingger='%2'")
-                    .arg(QLatin1String(code), today)));
-    };
+    const QString session = deskWithA001Next();
+    TFLayarClient& s = *app->FLayarClient;
     // Found by the primary key, so that only these rows are locked.
     const QString firstArchived =
         db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
@@ -173,8 +210,8 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     HeldTransaction other(
         db,
         {QStringLiteral("update finger_unit set NamaPasien='x' where id >= ") + firstArchived,
-         clinicRow("A002")},
-        session, {clinicRow("A001")});
+         clinicRowLock("A002")},
+        session, {clinicRowLock("A001")});
     platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
     EXPECT_EQ(other.finish().toStdString(), "");
     EXPECT_TRUE(other.sawTheDeskWait());
@@ -185,6 +222,40 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
               "Belum|Belum|Belum|sudah|");
     EXPECT_EQ(s.DisplayNomor->text().toStdString(), "A002");
+}
+
+// The mark after a committed call meets a deadlock at every run while other
+// sessions, one after the other, hold A002's clinic row and then ask for
+// A001's, which the mark has taken on its way: it runs again a few times at
+// most; once the deadlocks stop it is written and the clerk sees nothing, and
+// a deadlock at every run is shown after the last (the call stays written).
+TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsAgainAFewTimesAtMost) {
+    const struct {
+        int deadlocks;
+        bool shown;
+    } cases[] = {{3, false}, {core::kDeadlockRuns, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        fillQueue();
+        const QString session = deskWithA001Next();
+        TFLayarClient& s = *app->FLayarClient;
+        const int before = deadlocks();
+
+        call_testing::DeadlockSeries others(
+            db, c.deadlocks,
+            {clinicRowLock("A002"), clinicRowLock("A001"), session, QStringLiteral("update finger_unit%")});
+        platform::runGuarded(dialogs, [&] { s.BitUlangClick(); });
+        EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
+        EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
+
+        EXPECT_EQ(deadlocks() - before, c.deadlocks);
+        EXPECT_EQ(records().toStdString(), "99|A001");
+        EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
+                  c.shown ? "SQL Error: Deadlock found when trying to get lock; try restarting transaction"
+                          : "");
+        EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
+                  c.shown ? "Belum|Belum|Belum|Poli Umum|" : "Belum|Belum|Belum|sudah|");
+    }
 }
 
 } // namespace
