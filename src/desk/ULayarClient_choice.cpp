@@ -31,6 +31,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The screen's base destructor hides it (a focus-out) after its own part is gone.
+        if (!qobject_cast<TFLayarClient*>(parent()))
+            return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::KeyPress)
             return keyPressed(*static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::FocusOut)
