@@ -59,12 +59,12 @@ protected:
     // then the program ends.
     void registerWithoutVisit(TFLayarClient& s, const QString& card, const QString& insurerCode,
                               const QString& clinic) {
-        s.lbl_bpjs = card;
-        s.Label17 = day(0);
-        s.lbl_bpjs_tgl_daftar = day(-2);
-        s.lbl_bpjs_tgl_kunjungan = day(0);
-        s.lbl_bpjs_unit_id = insurerCode;
-        s.lbl_bpjs_poli = clinic;
+        s.checkIn().booking.lbl_bpjs = card;
+        s.checkIn().Label17 = day(0);
+        s.checkIn().booking.lbl_bpjs_tgl_daftar = day(-2);
+        s.checkIn().booking.lbl_bpjs_tgl_kunjungan = day(0);
+        s.checkIn().booking.lbl_bpjs_unit_id = insurerCode;
+        s.checkIn().booking.lbl_bpjs_poli = clinic;
         s.Label16->setText(QStringLiteral("0"));
         s.Button12Click();
         s.btn_bpjsClick();
@@ -223,7 +223,7 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
 
         booking(kStuckCard, 0);
         TFLayarClient& next = start(d);
-        next.Timer2->start();
+        next.checkIn().Timer2->start();
         next.Timer2Timer(); // the first tick, before any booking is taken
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
@@ -258,7 +258,7 @@ TEST_F(CheckInTakeBack, TheNextStartFinishesTheBookingThatOwnsTheRowsNotTheCards
             ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
 
             TFLayarClient& next = start(d);
-            next.Timer2->start();
+            next.checkIn().Timer2->start();
             next.Timer2Timer(); // the first tick, before any booking is taken
 
             EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
@@ -297,7 +297,7 @@ TEST_F(CheckInTakeBack, RowsWithoutAMarkedBookingAreKeptWhereTheChainMarksInTheS
     ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
 
     TFLayarClient& next = start(Deliverable::Kelvasi_u1_2024);
-    next.Timer2->start();
+    next.checkIn().Timer2->start();
     next.Timer2Timer();
 
     EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));

@@ -3,7 +3,7 @@
 #include "core/App.h"
 #include "core/ErrorText.h"
 #include "desk/CheckInState.h"
-#include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "platform/db/Connection.h"
 #include "platform/db/NamedLock.h"
 #include "registration/MjknTakeBack.h"
@@ -12,85 +12,84 @@
 
 using namespace desk_checkin;
 
-void TFLayarClient::visitAnswered(bool written) {
-    CheckInState& state = checkInState();
-    state.registration.visitWritten = written;
-    if (!written && state.registration.registered)
+namespace desk {
+
+void UnattendedCheckIn::visitAnswered(registration::VisitOutcome outcome) {
+    const bool written = outcome == registration::VisitOutcome::Written;
+    m_registration.visitWritten = written;
+    if (!written && m_registration.registered)
         takeBackRegistration();
 }
 
 // A ticket a desk has acted on is kept: its visit is finished later. A
 // take-back the server refuses waits silently for the next ticks.
-void TFLayarClient::takeBackRegistration() {
-    CheckInState& state = checkInState();
-    const registration::MjknRegistration registration = std::exchange(state.registration, {});
+void UnattendedCheckIn::takeBackRegistration() {
+    const registration::MjknRegistration registration = std::exchange(m_registration, {});
     // A lost session took the claim with it, and a claim held would keep the
     // take-back from opening a new one.
-    if (!app().connection().connected())
-        state.claim.reset();
+    if (!m_app.connection().connected())
+        m_claim.reset();
     try {
-        if (registration::takeBackMjknRegistration(app().connection(), app().traits(), registration) ==
+        if (registration::takeBackMjknRegistration(m_app.connection(), m_app.traits(), registration) ==
             registration::MjknTakeBackOutcome::Kept)
-            state.searchLeftovers = true;
+            m_searchLeftovers = true;
     } catch (const std::exception&) {
-        state.pending = registration;
-        state.pendingTries = 1;
+        m_pending = registration;
+        m_pendingTries = 1;
     }
     // The visit's box follows; no claim waits on a person.
-    state.claim.reset();
+    m_claim.reset();
     Timer2->start();
 }
 
-void TFLayarClient::retryTakeBack() {
-    CheckInState& state = checkInState();
-    if (!state.pending)
+void UnattendedCheckIn::retryTakeBack() {
+    if (!m_pending)
         return;
-    platform::Connection& c = app().connection();
+    platform::Connection& c = m_app.connection();
     try {
-        if (registration::takeBackMjknRegistration(c, app().traits(), *state.pending) ==
+        if (registration::takeBackMjknRegistration(c, m_app.traits(), *m_pending) ==
             registration::MjknTakeBackOutcome::Kept)
-            state.searchLeftovers = true;
-        state.pending.reset();
+            m_searchLeftovers = true;
+        m_pending.reset();
         return;
     } catch (const std::exception& e) {
         // An outage is not the booking's: it waits for the server.
-        if (connectionLost(e) || ++state.pendingTries < kMaxTries)
+        if (connectionLost(e) || ++m_pendingTries < kMaxTries)
             return;
         // Given up: one log row and one box; the booking stays as it is, left
         // to the desks, and the machine goes on with the others.
-        const registration::MjknInboxFields fields = std::exchange(state.pending, std::nullopt)->fields;
+        const registration::MjknInboxFields fields = std::exchange(m_pending, std::nullopt)->fields;
         try {
             c.execute(registration::mjknLeftoverLogStatement(
                 c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
         } catch (const std::exception&) {
-            state.searchLeftovers = true; // not logged: found again as a leftover
+            m_searchLeftovers = true; // not logged: found again as a leftover
         }
-        dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak dapat dibatalkan: ")
-                                  .arg(fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut) +
-                              core::errorText(e));
+        m_app.dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak dapat dibatalkan: ")
+                                        .arg(fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut) +
+                                    core::errorText(e));
     }
 }
 
-void TFLayarClient::finishLeftovers() {
-    CheckInState& state = checkInState();
-    if (!state.searchLeftovers)
+void UnattendedCheckIn::finishLeftovers() {
+    if (!m_searchLeftovers)
         return;
-    platform::Connection& c = app().connection();
+    platform::Connection& c = m_app.connection();
     bool left = false;
-    for (const QString& day : {lbl_date, lbl_datebesok}) {
+    for (const QString& day : {m_screen.workingDate(), lbl_datebesok}) {
         for (const registration::MjknLeftover& leftover :
-             registration::findMjknLeftovers(c, app().traits(), day)) {
+             registration::findMjknLeftovers(c, m_app.traits(), day)) {
             const QString key = bookingKey(leftover.card, day);
-            if (state.givenUp.contains(key) ||
-                (state.pending && bookingKey(state.pending->fields.edt_nobpjsinbox,
-                                             state.pending->fields.numbers.lbl_date) == key))
+            if (m_givenUp.contains(key) ||
+                (m_pending &&
+                 bookingKey(m_pending->fields.edt_nobpjsinbox, m_pending->fields.numbers.lbl_date) == key))
                 continue;
             platform::NamedLock claim(c, kBookingClaim, key, 0);
             if (!claim.acquired()) {
                 left = true; // another machine is on it
                 continue;
             }
-            int& tries = state.leftoverTries[key];
+            int& tries = m_leftoverTries[key];
             ++tries;
             QString reason;
             bool retry = false;
@@ -114,38 +113,40 @@ void TFLayarClient::finishLeftovers() {
                 continue;
             }
             // Given up: one log row and one box; the booking is left to the desks.
-            state.givenUp.insert(key);
+            m_givenUp.insert(key);
             try {
                 c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
             } catch (const std::exception& e) {
                 reason += QStringLiteral("; ") + core::errorText(e);
             }
             claim.release();
-            dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
-                                      .arg(leftover.card, leftover.code) +
-                                  reason);
+            m_app.dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
+                                            .arg(leftover.card, leftover.code) +
+                                        reason);
         }
     }
-    state.searchLeftovers = left;
+    m_searchLeftovers = left;
 }
 
 // True when nothing of the leftover is left half-done.
-bool TFLayarClient::finishLeftover(const registration::MjknLeftover& leftover) {
-    CheckInState& state = checkInState();
+bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftover) {
     if (!leftover.marked) {
         // The procedure's rows without the booking marked: taken back, and
         // the booking is registered afresh by a later cycle.
-        return registration::takeBackMjknRegistration(app().connection(), app().traits(),
+        return registration::takeBackMjknRegistration(m_app.connection(), m_app.traits(),
                                                       registration::unmarkedLeftoverRegistration(leftover)) ==
                registration::MjknTakeBackOutcome::TakenBack;
     }
     // The booking is registered: its visit is written now, as a cycle does.
-    lbl_bpjs = leftover.card;
+    booking.lbl_bpjs = leftover.card;
     Label17 = leftover.day;
-    Label16->setText(leftover.day == lbl_date ? QStringLiteral("0") : QStringLiteral("1"));
-    state.registration = {};
+    m_screen.setVisitDayFlag(leftover.day == m_screen.workingDate() ? QStringLiteral("0")
+                                                                    : QStringLiteral("1"));
+    m_registration = {};
     Button12Click();
     Button13Click();
     Button14Click();
-    return std::exchange(state.registration, {}).visitWritten;
+    return std::exchange(m_registration, {}).visitWritten;
 }
+
+} // namespace desk
