@@ -425,12 +425,13 @@ void UnattendedCheckIn::registerBooking() {
     }
     // Runs under the claim its caller holds (Button15Click, Button16Click).
     m_registration = {};
+    m_visitAnswer.reset();
     btn_bpjsClick();
     if (m_registration.registered) {
         Button13Click();
         Button14Click();
         // The form closed without a word on its visit (a check stopped its save).
-        if (m_registration.registered && !m_registration.visitWritten)
+        if (m_registration.registered && !m_visitAnswer)
             takeBackRegistration();
         // A visit not written (taken back, or left to finish) is a passing failure.
         m_toRetry = m_toRetry || !m_registration.visitWritten;

@@ -105,6 +105,10 @@ private:
     // again by retryTakeBack on later ticks, a bounded number of times.
     void takeBackRegistration();
     void retryTakeBack();
+    // Takes back a registration under its booking's claim (claimHeld: this
+    // machine holds it on its live session).
+    enum class TakeBack { Done, Kept, Elsewhere };
+    TakeBack takeBackUnderClaim(const registration::MjknRegistration& registration, bool claimHeld);
     // Finishes (writes the missing visit) or takes back what an earlier cycle
     // or run left half-done for the working date and the next day.
     void finishLeftovers();
@@ -123,6 +127,8 @@ private:
     bool m_cardUnknown = false;
     // The running cycle's registration, as the chain returned it.
     registration::MjknRegistration m_registration;
+    // What the visit form told of the running cycle's visit; none: nothing.
+    std::optional<registration::VisitOutcome> m_visitAnswer;
     // A take-back the server refused, and how often it was tried.
     std::optional<registration::MjknRegistration> m_pending;
     int m_pendingTries = 0;

@@ -14,11 +14,25 @@ using namespace desk_checkin;
 
 namespace desk {
 
+namespace {
+
+// The claim of the booking a registration was written for: its card and visit day.
+QString claimKeyOf(const registration::MjknRegistration& registration) {
+    return bookingKey(registration.fields.edt_nobpjsinbox,
+                      registration.fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+} // namespace
+
 void UnattendedCheckIn::visitAnswered(registration::VisitOutcome outcome) {
-    const bool written = outcome == registration::VisitOutcome::Written;
-    m_registration.visitWritten = written;
-    if (!written && m_registration.registered)
+    m_visitAnswer = outcome;
+    m_registration.visitWritten = outcome == registration::VisitOutcome::Written;
+    if (outcome == registration::VisitOutcome::NotWritten && m_registration.registered)
         takeBackRegistration();
+    // The visit may be written: the registration stays as it is, and the
+    // left-over search looks for the visit once the server answers.
+    if (outcome == registration::VisitOutcome::Unknown)
+        m_searchLeftovers = true;
 }
 
 // A ticket a desk has acted on is kept: its visit is finished later. A
@@ -30,8 +44,7 @@ void UnattendedCheckIn::takeBackRegistration() {
     if (!m_app.connection().connected())
         m_claim.reset();
     try {
-        if (registration::takeBackMjknRegistration(m_app.connection(), m_app.traits(), registration) ==
-            registration::MjknTakeBackOutcome::Kept)
+        if (takeBackUnderClaim(registration, m_claim && m_claim->acquired()) == TakeBack::Elsewhere)
             m_searchLeftovers = true;
     } catch (const std::exception&) {
         m_pending = registration;
@@ -42,15 +55,35 @@ void UnattendedCheckIn::takeBackRegistration() {
     Timer2->start();
 }
 
+// Decides from the database under the booking's claim: the cycle's own while
+// its session lives, otherwise taken again on a live session (the one a lost
+// session held is gone, and another machine may have gone on with the
+// booking meanwhile). What another machine or a desk went on with is kept.
+UnattendedCheckIn::TakeBack
+UnattendedCheckIn::takeBackUnderClaim(const registration::MjknRegistration& registration, bool claimHeld) {
+    platform::Connection& c = m_app.connection();
+    std::optional<platform::NamedLock> claim;
+    if (!claimHeld) {
+        claim.emplace(c, kBookingClaim, claimKeyOf(registration), 0);
+        if (!claim->acquired())
+            return TakeBack::Elsewhere;
+    }
+    if (registration::takeBackMjknRegistration(c, m_app.traits(), registration) ==
+        registration::MjknTakeBackOutcome::Kept) {
+        m_searchLeftovers = true;
+        return TakeBack::Kept;
+    }
+    return TakeBack::Done;
+}
+
 void UnattendedCheckIn::retryTakeBack() {
     if (!m_pending)
         return;
     platform::Connection& c = m_app.connection();
     try {
-        if (registration::takeBackMjknRegistration(c, m_app.traits(), *m_pending) ==
-            registration::MjknTakeBackOutcome::Kept)
-            m_searchLeftovers = true;
-        m_pending.reset();
+        // Another machine on the booking: tried again once it is done.
+        if (takeBackUnderClaim(*m_pending, false) != TakeBack::Elsewhere)
+            m_pending.reset();
         return;
     } catch (const std::exception& e) {
         // An outage is not the booking's: it waits for the server.
@@ -133,9 +166,8 @@ bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftove
     if (!leftover.marked) {
         // The procedure's rows without the booking marked: taken back, and
         // the booking is registered afresh by a later cycle.
-        return registration::takeBackMjknRegistration(m_app.connection(), m_app.traits(),
-                                                      registration::unmarkedLeftoverRegistration(leftover)) ==
-               registration::MjknTakeBackOutcome::TakenBack;
+        return takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), true) ==
+               TakeBack::Done;
     }
     // The booking is registered: its visit is written now, as a cycle does.
     booking.lbl_bpjs = leftover.card;

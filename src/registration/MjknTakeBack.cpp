@@ -75,6 +75,23 @@ QString bookingOfRow(const QString& state) {
                           "m.kdpoli_bpjs=o.unit_id and m.nmpoli=u.poli) order by o.id limit 1)");
 }
 
+// The booking's patient has a visit on its day (at its clinic, where known):
+// the visit whose answer was lost did land, or another machine or a desk
+// finished the booking.
+bool bookingHasVisit(platform::Connection& connection, const MjknRegistration& registration) {
+    const MjknInboxFields& fields = registration.fields;
+    const QString clinic = fields.lbl_bpjs_kode_poli;
+    return connection
+               .execute(platform::sqlText(
+                   connection,
+                   QStringLiteral(
+                       "select count(*) as n from visits where patient_id=\"%1\" and tanggal=\"%2\"") +
+                       (clinic.isEmpty() ? QString() : QStringLiteral(" and bpjs_polyclinic_kdPoli=\"%3\"")),
+                   {fields.edt_noindexinbox, fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")),
+                    clinic}))
+               .firstValue(QStringLiteral("n")) != QStringLiteral("0");
+}
+
 } // namespace
 
 MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
@@ -176,6 +193,8 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
         if (calls != QStringLiteral("0"))
             return MjknTakeBackOutcome::Kept;
     }
+    if (bookingHasVisit(connection, registration))
+        return MjknTakeBackOutcome::Kept;
     for (const QString& statement : mjknUndoStatements(connection, traits, registration))
         connection.execute(statement);
     transaction.commit();

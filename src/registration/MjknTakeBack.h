@@ -35,7 +35,7 @@ std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
 
 enum class MjknTakeBackOutcome {
     TakenBack, // nothing of the registration is left; the booking is pending again
-    Kept,      // a desk has acted on its ticket: nothing was touched
+    Kept,      // a desk has acted on its ticket, or the booking has its visit: nothing was touched
 };
 
 // One transaction, the queue rows locked first. Throws when the server

@@ -508,7 +508,9 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 
 // The server goes down while the visit is written: the taking back cannot
 // reach it either, and is done, without a box of its own, by the first tick
-// once the server is back; a later cycle of the same run then checks the booking in.
+// once the server is back; a later cycle of the same run then checks the
+// booking in. Where the visit's outcome is not known (a procedure that
+// commits by itself), that tick finishes the booking instead.
 TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
     ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
@@ -526,9 +528,15 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         EXPECT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
         ASSERT_TRUE(s.checkIn().Timer2->isActive());
         s.Timer2Timer();
-        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
-        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
-        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+        // The procedure's answer was lost with the server: its visit may have
+        // been written, so nothing is taken back, and the first tick finds the
+        // booking without its visit and finishes it.
+        const bool unknown = core::traitsOf(d).machineVisitByProcedure;
+        EXPECT_EQ(writtenFor(kTodayCard), unknown ? kRegisteredOnce : kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")),
+                  unknown ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")),
+                  unknown ? QStringLiteral("sudah") : QStringLiteral("Belum"));
         EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
 
         runRounds(s, 4);
