@@ -199,11 +199,15 @@ void UnattendedCheckIn::runCycle() {
 
 // A booking given up for the day after its tries leaves one row for the
 // desks, as a take-back that is given up does; a refused row is told once.
+// The row is written under the booking's claim and only when no machine
+// (nor this one before a restart) wrote it that day.
 void UnattendedCheckIn::logGivenUpBooking() {
     platform::Connection& c = m_app.connection();
     platform::runGuarded(m_app.dialogs(), [&] {
         try {
-            c.execute(registration::mjknLeftoverLogStatement(c, m_takenCard, m_takenDay, QString()));
+            const platform::NamedLock claim(c, kBookingClaim, bookingKey(m_takenCard, m_takenDay), 0);
+            if (claim.acquired() && !registration::mjknBookingGivenUp(c, m_takenCard, m_takenDay))
+                c.execute(registration::mjknLeftoverLogStatement(c, m_takenCard, m_takenDay, QString()));
         } catch (const std::exception&) {
             m_app.dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
         }
@@ -256,12 +260,22 @@ void UnattendedCheckIn::takeOneBooking(QString& taken) {
     // Looked at again after a pause, for the desk may enter the card
     // meanwhile; its log row is written the first time only.
     m_cardUnknown = true;
-    if (!m_retries.cardWasUnknown(taken)) {
-        const QString unknown = unservedBookingStatement(QStringLiteral("reqbpjs-3"));
-        c.execute(unknown);
-        platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
-    }
+    if (!m_retries.cardWasUnknown(taken))
+        logUnknownCard();
     Timer2->start();
+}
+
+// Once a day whatever the machines and restarts: under the booking's claim,
+// and only when the day's row of the card is not there yet.
+void UnattendedCheckIn::logUnknownCard() {
+    platform::Connection& c = m_app.connection();
+    const QString kind = QStringLiteral("reqbpjs-3");
+    const platform::NamedLock claim(c, kBookingClaim, bookingKey(booking.lbl_bpjs, Label17), 0);
+    if (!claim.acquired() || registration::mjknBookingLogged(c, booking.lbl_bpjs, Label17, kind))
+        return;
+    const QString unknown = unservedBookingStatement(kind);
+    c.execute(unknown);
+    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
 }
 
 QString UnattendedCheckIn::unservedBookingStatement(const QString& reason) const {
@@ -336,7 +350,9 @@ bool UnattendedCheckIn::bookingStillPendingUnder(const ClaimScope& claim) {
                                          "flag=\"Belum\""),
                           {m_takenId}))
             .firstValue(QStringLiteral("belum"));
-    if (pending != QStringLiteral("0"))
+    // One that a machine gave up for the day (this one before a restart, or
+    // another) is left to the desks.
+    if (pending != QStringLiteral("0") && !registration::mjknBookingGivenUp(c, m_takenCard, m_takenDay))
         return true;
     Timer2->start();
     return false;

@@ -97,6 +97,7 @@ private:
     bool bookingStillPendingUnder(const ClaimScope& claim);
     void registerBooking();
     void logGivenUpBooking();
+    void logUnknownCard();
     QString unservedBookingStatement(const QString& reason) const;
     // The visit form has told whether the visit is written; a registration
     // without its visit is taken back there, before any box is shown.

@@ -256,6 +256,21 @@ MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
     return registration;
 }
 
+bool mjknBookingLogged(platform::Connection& connection, const QString& card, const QString& day,
+                       const QString& kind) {
+    return connection
+               .execute(platform::sqlText(connection,
+                                          QStringLiteral("select count(*) as n from finger_online_non where "
+                                                         "no_bpjs=\"%1\" and tgl_kunjungan=\"%2\" and "
+                                                         "keterangan=\"%3\""),
+                                          {card, day, kind}))
+               .firstValue(QStringLiteral("n")) != QStringLiteral("0");
+}
+
+bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day) {
+    return mjknBookingLogged(connection, card, day, kLeftoverKind);
+}
+
 QString mjknLeftoverLogStatement(const platform::Connection& connection, const QString& card,
                                  const QString& day, const QString& code) {
     return platform::sqlText(

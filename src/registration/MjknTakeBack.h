@@ -67,6 +67,13 @@ std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
 // The registration of a leftover whose booking is not marked: its rows only.
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover);
 
+// A log row of the kind for the card's booking of the day is there already.
+bool mjknBookingLogged(platform::Connection& connection, const QString& card, const QString& day,
+                       const QString& kind);
+// The card's booking of the day was given up (see mjknLeftoverLogStatement):
+// no machine takes it again that day.
+bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day);
+
 // The log row of a booking the machine gave up finishing or taking back; a
 // logged booking is left to the desks and not looked for again.
 QString mjknLeftoverLogStatement(const platform::Connection& connection, const QString& card,

@@ -161,4 +161,37 @@ TEST_F(CheckInDecides, AMachineThatLostItsClaimLeavesTheBookingAnotherMachineFin
     }
 }
 
+// A booking whose clinic has no counter kind fails at every try; one of a
+// card no patient holds is logged as unknown. One machine gives the first up
+// for the day and logs the second; then another machine (another edition)
+// starts, and the first is started again: neither tries the given-up booking
+// again nor logs either booking a second time.
+TEST_F(CheckInDecides, ABookingGivenUpForTheDayLeavesOneRowWhateverTheMachinesAndRestarts) {
+    ensureMachineProcedures();
+    clearCheckIn();
+    booking(kStuckCard, 0, QStringLiteral("D2"));
+    booking(kUnknownCard, 0);
+    const auto logRows = [this](const QString& card) {
+        return db.rows(QStringLiteral("select concat(keterangan,'/',tgl_kunjungan) from finger_online_non "
+                                      "where no_bpjs='%1'")
+                           .arg(card));
+    };
+    for (const Deliverable d :
+         {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024, Deliverable::Kelvasi_u1_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        TFLayarClient& s = start(d);
+        now = QDateTime(QDate::currentDate(), QTime(8, 0));
+        useTestClock();
+        dialogs.messages.clear();
+        for (int hour = 0; hour < 12; ++hour) {
+            runRounds(s, 3);
+            now = now.addSecs(60 * 60);
+        }
+        EXPECT_EQ(logRows(kStuckCard), QStringList{QStringLiteral("Reqbpjs-7/") + day(0)});
+        EXPECT_EQ(logRows(kUnknownCard), QStringList{QStringLiteral("reqbpjs-3/") + day(0)});
+        EXPECT_EQ(writtenFor(kStuckCard), QStringLiteral("0 0 0 1 0"));
+        app.reset();
+    }
+}
+
 } // namespace
