@@ -114,6 +114,7 @@ private:
     // or run left half-done for the working date and the next day.
     void finishLeftovers();
     bool finishLeftover(const registration::MjknLeftover& leftover);
+    void markLeftoversBooking(const registration::MjknLeftover& leftover);
 
     core::App& m_app;
     CheckInScreen& m_screen;

@@ -6,6 +6,7 @@
 #include "desk/UnattendedCheckIn.h"
 #include "platform/db/Connection.h"
 #include "platform/db/NamedLock.h"
+#include "platform/db/Sql.h"
 #include "registration/MjknTakeBack.h"
 
 #include <utility>
@@ -113,35 +114,31 @@ void UnattendedCheckIn::finishLeftovers() {
         for (const registration::MjknLeftover& leftover :
              registration::findMjknLeftovers(c, m_app.traits(), day)) {
             const QString key = bookingKey(leftover.card, day);
-            if (m_givenUp.contains(key) ||
-                (m_pending &&
-                 bookingKey(m_pending->fields.edt_nobpjsinbox, m_pending->fields.numbers.lbl_date) == key))
+            if (m_givenUp.contains(key) || (m_pending && claimKeyOf(*m_pending) == key))
                 continue;
             platform::NamedLock claim(c, kBookingClaim, key, 0);
             if (!claim.acquired()) {
                 left = true; // another machine is on it
                 continue;
             }
+            // Read again under the claim: another machine may have finished it
+            // between the search and the claim.
+            if (registration::mjknLeftoverFinished(c, leftover))
+                continue;
             int& tries = m_leftoverTries[key];
             ++tries;
-            QString reason;
-            bool retry = false;
+            // A visit that failed is tried again.
+            QString reason = QStringLiteral("kunjungan tidak tersimpan");
             try {
                 if (finishLeftover(leftover))
                     continue;
-                // A visit that failed is tried again; an unmarked booking whose
-                // ticket a desk has taken cannot be undone here.
-                retry = leftover.marked;
-                reason = leftover.marked ? QStringLiteral("kunjungan tidak tersimpan")
-                                         : QStringLiteral("antrian sudah dilayani loket");
             } catch (const std::exception& e) {
                 // A lost connection is the cycle's to report; it is tried again.
                 if (connectionLost(e))
                     throw;
-                retry = true;
                 reason = core::errorText(e);
             }
-            if (retry && tries < kMaxTries) {
+            if (tries < kMaxTries) {
                 left = true;
                 continue;
             }
@@ -163,22 +160,50 @@ void UnattendedCheckIn::finishLeftovers() {
 
 // True when nothing of the leftover is left half-done.
 bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftover) {
-    if (!leftover.marked) {
-        // The procedure's rows without the booking marked: taken back, and
-        // the booking is registered afresh by a later cycle.
-        return takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), true) ==
-               TakeBack::Done;
-    }
-    // The booking is registered: its visit is written now, as a cycle does.
     booking.lbl_bpjs = leftover.card;
     Label17 = leftover.day;
     m_screen.setVisitDayFlag(leftover.day == m_screen.workingDate() ? QStringLiteral("0")
                                                                     : QStringLiteral("1"));
+    if (!leftover.marked) {
+        // The procedure's rows without the booking marked: taken back, and
+        // the booking is registered afresh by a later cycle. Rows a desk has
+        // acted on keep their ticket: the booking is marked with its code.
+        const TakeBack takeBack =
+            takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), true);
+        if (takeBack != TakeBack::Kept)
+            return takeBack == TakeBack::Done;
+        markLeftoversBooking(leftover);
+    }
+    // The booking is registered: its visit is written now, as a cycle does.
     m_registration = {};
     Button12Click();
     Button13Click();
     Button14Click();
     return std::exchange(m_registration, {}).visitWritten;
+}
+
+// The booking of a leftover's rows marked with their code, from the booking
+// and its patient as a cycle hands them to the booking inbox.
+void UnattendedCheckIn::markLeftoversBooking(const registration::MjknLeftover& leftover) {
+    platform::Connection& c = m_app.connection();
+    booking.takeRow(c.execute(platform::sqlText(
+        c,
+        QStringLiteral("select id, no_bpjs, tgl_sms, tgl_kunjungan, unit_id, poli from finger_online where "
+                       "id=\"%1\""),
+        {leftover.bookingId})));
+    Button12Click();
+    registration::MjknInboxFields fields;
+    fields.edt_noindexinbox = booking.lbl_bpjs_id;
+    fields.edt_namapasieninbox = booking.lbl_bpjs_nama;
+    fields.edt_nobpjsinbox = leftover.card;
+    fields.edt_nohpinbox = QStringLiteral("0");
+    fields.tgl_smsinbox = QDate::fromString(booking.lbl_bpjs_tgl_daftar.left(10), Qt::ISODate);
+    fields.tgl_kunjunganinbox = QDate::fromString(leftover.day, Qt::ISODate);
+    fields.lbl_poli = booking.lbl_bpjs_poli.toUpper();
+    fields.lbl_bpjs_kode_poli = booking.lbl_bpjs_unit_id.toUpper();
+    fields.numbers.lbl_NoUrut = leftover.code;
+    fields.numbers.lbl_date = leftover.day;
+    registration::MjknChain(c, m_app.traits(), m_app.clock()).markRowsBooking(fields);
 }
 
 } // namespace desk

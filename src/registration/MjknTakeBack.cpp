@@ -245,6 +245,10 @@ std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
     return leftovers;
 }
 
+bool mjknLeftoverFinished(platform::Connection& connection, const MjknLeftover& leftover) {
+    return bookingHasVisit(connection, unmarkedLeftoverRegistration(leftover));
+}
+
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
     MjknRegistration registration;
     registration.fields.edt_nobpjsinbox = leftover.card;

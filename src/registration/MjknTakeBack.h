@@ -64,6 +64,9 @@ struct MjknLeftover {
 std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
                                             const core::EditionTraits& traits, const QString& day);
 
+// The leftover's patient has a visit on its day now: it is a leftover no more.
+bool mjknLeftoverFinished(platform::Connection& connection, const MjknLeftover& leftover);
+
 // The registration of a leftover whose booking is not marked: its rows only.
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover);
 

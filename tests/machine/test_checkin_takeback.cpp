@@ -340,4 +340,31 @@ TEST_F(CheckInTakeBack, TheProcedurePathLeavesNoQueueRowsWithoutTheirBooking) {
     }
 }
 
+// Kelvasi_u2_2024's procedure committed the queue rows, and the machine ended
+// before the booking was marked (frozen past the server's time-out, or cut
+// off); meanwhile a desk called the fresh ticket. The next start keeps the
+// called ticket, marks the booking with its code and writes its visit.
+TEST_F(CheckInTakeBack, ALeftOverWhoseTicketADeskCalledIsFinishedWithItsTicket) {
+    ensureMachineProcedures();
+    freshDayWithOneBooking();
+    db.exec(QStringLiteral("create trigger refuse_copy before insert on finger_online_pasien for each row "
+                           "signal sqlstate '45000' set message_text='Lost connection'"));
+    db.exec(QStringLiteral("create trigger refuse_row_delete before delete on finger_unit for each row "
+                           "signal sqlstate '45000' set message_text='Lost connection'"));
+    runRounds(start(Deliverable::Kelvasi_u2_2024), 1);
+    app.reset();
+    dropTriggers();
+    ASSERT_EQ(writtenFor(kTodayCard), QStringLiteral("0 0 0 0 4"));
+    ASSERT_EQ(deskCalls(QStringLiteral("A001")), kTodayCard);
+    dialogs.messages.clear();
+
+    runRounds(start(Deliverable::Kelvasi_u2_2024), 4);
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+    EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("UMUM:sudah:A001"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_loket where kode='A001'")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+}
+
 } // namespace
