@@ -94,8 +94,9 @@ void UnattendedCheckIn::retryTakeBack() {
         // to the desks, and the machine goes on with the others.
         const registration::MjknInboxFields fields = std::exchange(m_pending, std::nullopt)->fields;
         try {
-            c.execute(registration::mjknLeftoverLogStatement(
-                c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
+            if (!registration::mjknBookingGivenUp(c, fields.edt_nobpjsinbox, fields.numbers.lbl_date))
+                c.execute(registration::mjknLeftoverLogStatement(
+                    c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
         } catch (const std::exception&) {
             m_searchLeftovers = true; // not logged: found again as a leftover
         }

@@ -19,8 +19,11 @@ using testing_support::LinkRelay;
 // with, is never taken back or registered again.
 class CheckInDecides : public CheckInCycles {
 protected:
-    // A kiosk whose link to its server runs through the relay.
+    // A day with one booking of kTodayCard, and a kiosk whose link to its
+    // server runs through the relay.
     TFLayarClient& startThrough(LinkRelay& link, Deliverable d) {
+        clearCheckIn();
+        booking(kTodayCard, 0);
         {
             core::AppSettings settings(settingsPath());
             settings.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
@@ -69,8 +72,6 @@ TEST_F(CheckInDecides, AVisitWhoseAnswerIsLostWhileTheServerStaysAwayIsNeverTake
     ensureMachineProcedures();
     for (const Edition& e : kEditions) {
         SCOPED_TRACE(e.name);
-        clearCheckIn();
-        booking(kTodayCard, 0);
         LinkRelay link(db.server().port);
         TFLayarClient& s = startThrough(link, e.deliverable);
         const bool procedure = app->traits().machineVisitByProcedure;
@@ -127,8 +128,6 @@ TEST_F(CheckInDecides, AMachineThatLostItsClaimLeavesTheBookingAnotherMachineFin
     ensureMachineProcedures();
     for (const Edition& e : kEditions) {
         SCOPED_TRACE(e.name);
-        clearCheckIn();
-        booking(kTodayCard, 0);
         LinkRelay link(db.server().port);
         TFLayarClient& s = startThrough(link, e.deliverable);
         const QString kiosk = sessionOf(app->connection());
