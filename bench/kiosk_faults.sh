@@ -406,7 +406,7 @@ freeze-beside)
     wait "$LOCKER_PID" 2>/dev/null || true
     sql "drop trigger slow_chain"
     echo "seconds from the freeze to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" 60)"
-    sleep $((60 - ($(now_ms) - FROZEN_MS) / 1000))
+    while (($(now_ms) - FROZEN_MS < 60000)); do sleep 0.2; done
     kill -CONT "$A_PID"
     echo "machine A thawed after 60 s"
     sleep "$SECONDS_TO_RUN"

@@ -58,6 +58,10 @@ struct CheckInBooking {
     void takeRow(const platform::ResultSet& row);
 };
 
+// The check-in of one caller screen. Its steps keep the names and the order
+// of the screen's hidden buttons and timers, which call them; whatever deletes
+// or rewrites what a cycle wrote runs under the booking's claim on a live
+// session and decides from the rows the database holds.
 class UnattendedCheckIn : public QObject {
 public:
     UnattendedCheckIn(core::App& app, CheckInScreen& screen, QObject* parent);
