@@ -18,6 +18,7 @@
 #include "core/SiteUpgradeNotice.h"
 #include "core/Unit2.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "forms/U_daftarRincinapasien.h"
 #include "platform/db/Connection.h"
 #include "registration/MjknChain.h"
@@ -91,7 +92,8 @@ public:
         screen.lbl_awal = QStringLiteral("1");
         plain->FLayarClient->lbl_date = today;
         machine->FLayarClient->lbl_date = today;
-        machine->FLayarClient->lbl_datebesok = db.scalar(QStringLiteral("SELECT CURDATE() + INTERVAL 1 DAY"));
+        machine->FLayarClient->checkIn().lbl_datebesok =
+            db.scalar(QStringLiteral("SELECT CURDATE() + INTERVAL 1 DAY"));
     }
 
     ~World() {
@@ -171,7 +173,7 @@ public:
         form.edt_namajenispasien->setText(QStringLiteral("1"));
         form.lbl_poli->setText(QStringLiteral("POLI UMUM"));
         machine->FLayarClient->Label16->setText(QStringLiteral("0"));
-        machine->FLayarClient->Label17 = today;
+        machine->FLayarClient->checkIn().Label17 = today;
         dialogs.showModal(form);
         form.Timer1Timer();
     }

@@ -11,6 +11,7 @@
 
 #include "core/App.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/ui/Dialogs.h"
 
@@ -34,7 +35,8 @@ public:
 private:
     void log(const QString& text) {
         ++shown;
-        const QString card = app && app->FLayarClient ? app->FLayarClient->lbl_bpjs : QString();
+        const QString card =
+            app && app->FLayarClient ? app->FLayarClient->checkIn().booking.lbl_bpjs : QString();
         std::fprintf(stderr, "message: %s\tcard=%s\n", qPrintable(QString(text).replace(u'\n', u' ')),
                      qPrintable(card));
     }

@@ -26,6 +26,19 @@
 #       sends COMMIT, the relay passes it on, holds back the server's answer,
 #       kills the server (SIGKILL) and drops the machine's link: the kill falls
 #       between the commit and its answer. The server starts again 3 s later.
+#   bench/kiosk_faults.sh lost-visit-answer <port> [u1|u2] [seconds]
+#       as kill-commit, at the first booking's visit: the answer to its
+#       COMMIT (u1) or to its call SPapmsimpus (u2) is held back, the server
+#       killed and the link dropped; the server starts again 40 s later, past
+#       the machine's 30 s look-up, so the visit's outcome stays unknown.
+#   bench/kiosk_faults.sh freeze-beside <port> [u1|u2] [seconds]
+#       two machines; machine A is frozen (SIGSTOP) right after its chain
+#       committed the first booking, before it reads the new queue entry (a
+#       write lock on bpjs_polyclinics_puskesmas holds that read until the
+#       freeze). The server ends A's session after its hold time-out (30 s)
+#       while machine B runs; A is thawed (SIGCONT) after 60 s. Prints the
+#       seconds from the freeze to the first booking's visit and whether its
+#       code changed.
 #   bench/kiosk_faults.sh start-before-server <port> [u1|u2] [seconds]
 #       the edition's real program (a box waits for a person who never comes)
 #       is started while the server is down, as after a power cut; the server
@@ -40,13 +53,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/kiosk_common.sh
 source "$ROOT/bench/kiosk_common.sh"
-MODE="${1:?mode: refused-delete, kill-machine, kill-between, kill-session or start-before-server}"
+MODE="${1:?mode: refused-delete, kill-machine, kill-between, kill-session, kill-commit, lost-visit-answer, freeze-beside or start-before-server}"
 PORT="${2:?port}"
 case "$MODE" in
 refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
 kill-machine) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 kill-between) DELIVERABLE=Kelvasi_u2_2024; RUNS="${3:-3}"; SECONDS_TO_RUN="${4:-40}" ;;
-kill-session | start-before-server | kill-commit) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
+kill-session | start-before-server | kill-commit | lost-visit-answer | freeze-beside) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac
 # KIOSK_EXE: another build of the program, to compare.
@@ -62,9 +75,12 @@ RUN="$(mktemp -d /tmp/kiosk-faults.XXXXXX)"
 DATADIR="$RUN/db"
 DATABASE=kiosk_demo
 KIOSK_PID=""
+OTHER_PID=""
 stop_kiosk() {
-    [[ -n "$KIOSK_PID" ]] && kill "$KIOSK_PID" 2>/dev/null && wait "$KIOSK_PID" 2>/dev/null || true
+    [[ -n "$KIOSK_PID" ]] && kill -CONT "$KIOSK_PID" 2>/dev/null && kill "$KIOSK_PID" 2>/dev/null && wait "$KIOSK_PID" 2>/dev/null || true
     KIOSK_PID=""
+    [[ -n "$OTHER_PID" ]] && kill "$OTHER_PID" 2>/dev/null && wait "$OTHER_PID" 2>/dev/null || true
+    OTHER_PID=""
 }
 cleanup() {
     stop_kiosk
@@ -93,11 +109,11 @@ wait_for() {
     echo "never"
 }
 
-start_kiosk() { # <log>
-    local args=("$DELIVERABLE" $((SECONDS_TO_RUN + 120)))
+start_kiosk() { # <log> [folder suffix, for a second machine]
+    local args=("$DELIVERABLE" $((SECONDS_TO_RUN + 180)))
     [[ "$(basename "$EXE")" == bench_kiosk ]] || args=()
-    (cd "$RUN/work" && TMPDIR="$RUN/tmp" QT_QPA_PLATFORM=offscreen \
-        exec "$RUN/bin/$(basename "$EXE")" "${args[@]}" >>"$1" 2>&1) &
+    (cd "$RUN/work${2:-}" && TMPDIR="$RUN/tmp" QT_QPA_PLATFORM=offscreen \
+        exec "$RUN/bin${2:-}/$(basename "$EXE")" "${args[@]}" >>"$1" 2>&1) &
     KIOSK_PID=$!
 }
 
@@ -253,16 +269,28 @@ kill-session)
     stop_kiosk
     report "$RUN/out1.txt"
     ;;
-kill-commit)
+kill-commit | lost-visit-answer)
     setup
+    # The statement after which (or at whose COMMIT) the answer is held back,
+    # and how long the server stays away.
+    RELAY_MARK="insert into finger_online_pasien"; RELAY_AT_COMMIT=1; DOWN_SECONDS=3
+    if [[ "$MODE" == lost-visit-answer ]]; then
+        DOWN_SECONDS=40
+        if [[ "$DELIVERABLE" == Kelvasi_u2_2024 ]]; then
+            RELAY_MARK="call spapmsimpus"; RELAY_AT_COMMIT=0
+        else
+            RELAY_MARK="insert into visits"
+        fi
+    fi
     RELAY_PORT=$((PORT + 1))
     sed -i "s/^Port=.*/Port=$RELAY_PORT/" "$RUN/bin/koneksi.jjk"
-    # The relay: bytes both ways; on the connection that wrote the first
-    # booking's copy, the answer to the next COMMIT is held back, the server
-    # killed, and the link dropped.
-    python3 - "$RELAY_PORT" "$PORT" "$FIRST_CARD" "$DATADIR/mysqld.pid" "$RUN/relay.txt" <<'PY' &
+    # The relay: bytes both ways; on the connection that sent the marked
+    # statement of the first booking, the answer to it (or to the next
+    # COMMIT) is held back, the server killed, and the link dropped.
+    python3 - "$RELAY_PORT" "$PORT" "$FIRST_CARD" "$DATADIR/mysqld.pid" "$RUN/relay.txt" "$RELAY_MARK" "$RELAY_AT_COMMIT" <<'PY' &
 import os, signal, socket, sys, threading, time
 listen_port, server_port, card, pid_file, log = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode(), sys.argv[4], sys.argv[5]
+mark, at_commit = sys.argv[6].encode(), sys.argv[7] == "1"
 done = threading.Event()
 def note(text):
     with open(log, "a") as f:
@@ -290,8 +318,9 @@ def serve(client):
                 if os.environ.get("RELAY_DEBUG") and b"finger_online_pasien" in low:
                     note("query: %r" % data[:160])
                 if not done.is_set():
-                    if b"insert into finger_online_pasien" in low and card in data:
+                    if mark in low and card in data:
                         state["copy"] = True
+                        state["commit"] = not at_commit
                     elif state["copy"] and b"\x03commit" in low:
                         state["commit"] = True
                 server.sendall(data)
@@ -307,7 +336,7 @@ def serve(client):
                 if state["commit"] and not done.is_set():
                     done.set()
                     os.kill(int(open(pid_file).read().strip()), signal.SIGKILL)
-                    note("commit answered by the server, answer held back, server killed")
+                    note("answered by the server, answer held back, server killed")
                     break
                 client.sendall(data)
         except OSError:
@@ -332,12 +361,15 @@ PY
         head -5 "$RUN/relay.txt" 2>/dev/null || true
     else
         grep -v "query:" "$RUN/relay.txt" | cut -d' ' -f2-
-        sleep 3
+        sleep "$DOWN_SECONDS"
         "$ROOT/scripts/mariadb.sh" start "$DATADIR" "$PORT" >/dev/null
-        BACK_MS=$(now_ms)
+        echo "the server started again after $DOWN_SECONDS s"
+        SERVED_BACK="$(sql "select count(*) from finger_online where flag='sudah' and status='2'")"
         echo "after the server's restart, $FIRST_CARD: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") copies=$(sql "select count(*) from finger_online_pasien where no_bpjs='$FIRST_CARD'")"
         echo "seconds from the server's return to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
+        echo "seconds from the server's return to the next booking checked in: $(wait_for "select count(*) > $SERVED_BACK from finger_online where flag='sudah' and status='2'" "$SECONDS_TO_RUN")"
         sleep "$SECONDS_TO_RUN"
+        echo "$FIRST_CARD at the end: visits=$(visit_count "$FIRST_CARD") expenses=$(sql "select count(*) from expenses e join visits v on v.id=e.visit_id where v.id > $MAX_VISIT and v.no_kartu='$FIRST_CARD'") insurer_registrations=$(sql "select count(*) from bpjs_registrations b join visits v on v.id=b.visit_id where v.id > $MAX_VISIT and v.no_kartu='$FIRST_CARD'") codes=$(sql "select ifnull(group_concat(distinct kode),'') from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'")"
     fi
     stop_kiosk
     kill "$RELAY_PID" 2>/dev/null || true
@@ -345,6 +377,42 @@ PY
     echo "boxes naming a lost link while the machine held $FIRST_CARD: $(grep -cE "^message:.*(Lost connection|gone away|connect to).*card=$FIRST_CARD\$" "$RUN/out1.txt" || true)"
     { grep -E "^message:.*card=$FIRST_CARD\$" "$RUN/out1.txt" || true; } | sed 's/\tcard=.*//' | sort | uniq -c | cut -c1-170 | sed 's/^/  /' | head -5
     report "$RUN/out1.txt"
+    ;;
+freeze-beside)
+    setup
+    mkdir -p "$RUN/bin2" "$RUN/work2"
+    cp "$EXE" "$RUN/bin2/"
+    cp "$RUN/work/noted sederhana.txt" "$RUN/work2/"
+    write_kiosk_settings "$RUN/bin2" "$PORT" "$DATABASE"
+    # The first booking's chain waits in its desk row's insert (machine A).
+    sql_block "create trigger slow_chain before insert on finger_unit for each row begin
+           if NEW.NoKartu='$FIRST_CARD' and NEW.UnitID='Pendaftaran' then do sleep(3); end if; end"
+    start_kiosk "$RUN/out1.txt"
+    A_PID="$KIOSK_PID"
+    waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
+    A_SESSION="$(sql "select id from information_schema.processlist where state='User sleep' and db='$DATABASE' limit 1")"
+    start_kiosk "$RUN/out2.txt" 2 # machine B, once A holds the first booking
+    OTHER_PID="$KIOSK_PID"
+    KIOSK_PID="$A_PID"
+    # Granted when A's chain commits; A's next read of the table waits behind it.
+    sql "lock tables bpjs_polyclinics_puskesmas write; select sleep(120) as kiosk_locker" >/dev/null 2>&1 &
+    LOCKER_PID=$!
+    wait_for "select count(*) from information_schema.processlist where id=${A_SESSION:-0} and state like 'Waiting for table metadata lock%'" 30 >/dev/null
+    kill -STOP "$A_PID"
+    FROZEN_MS=$(now_ms)
+    CODE_AT_FREEZE="$(sql "select ifnull(group_concat(distinct kode),'') from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'")"
+    echo "machine A's chain of $FIRST_CARD was writing after $waited s; A frozen after its chain: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") code=$CODE_AT_FREEZE visits=$(visit_count "$FIRST_CARD")"
+    sql "kill $(sql "select id from information_schema.processlist where info like '%as kiosk_locker%' and id<>connection_id() limit 1")" || true
+    wait "$LOCKER_PID" 2>/dev/null || true
+    sql "drop trigger slow_chain"
+    echo "seconds from the freeze to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" 60)"
+    while (($(now_ms) - FROZEN_MS < 60000)); do sleep 0.2; done
+    kill -CONT "$A_PID"
+    echo "machine A thawed after 60 s"
+    sleep "$SECONDS_TO_RUN"
+    echo "$FIRST_CARD at the end: visits=$(visit_count "$FIRST_CARD") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") codes=$(sql "select ifnull(group_concat(distinct kode),'') from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") (at the freeze: $CODE_AT_FREEZE) flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1")"
+    stop_kiosk
+    report "$RUN/out1.txt" "$RUN/out2.txt"
     ;;
 start-before-server)
     setup

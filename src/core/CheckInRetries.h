@@ -19,6 +19,9 @@ namespace core {
 // counting a try: the other machine's end decides whether it is still pending.
 // One whose card no patient held rests for a few minutes, without counting a
 // try, so that a card the desk enters meanwhile is checked in the same day.
+// The pauses live in memory; that a booking was given up for the day is read
+// by the check-in from its log row, so that other machines and a restarted
+// one leave it too.
 class CheckInRetries {
 public:
     enum class Outcome { Settled, Failed, ServerUnreachable, TakenElsewhere, UnknownCard };

@@ -3,6 +3,7 @@
 #include "core/ErrorText.h"
 #include "core/ServicePoint.h"
 #include "core/Unit2.h"
+#include "desk/UnattendedCheckIn.h"
 #include "forms/udbgrid.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
@@ -346,7 +347,7 @@ void TFLayarClient::FormShow() {
         settingsForm->zQry_tanggalserver->setSql(
             QStringLiteral("select date_format(curdate(), \"%Y-%m-%d\")+interval 1 day as tanggal"));
         settingsForm->zQry_tanggalserver->open();
-        lbl_datebesok = settingsForm->zQry_tanggalserver->field(QStringLiteral("tanggal"));
+        m_checkIn->lbl_datebesok = settingsForm->zQry_tanggalserver->field(QStringLiteral("tanggal"));
     }
 
     readStartupSettings();
@@ -367,7 +368,7 @@ void TFLayarClient::FormShow() {
     }
     if (t.startupGuardsDateAndPolls) {
         BitPanggil->setVisible(false);
-        Timer2->start();
+        m_checkIn->Timer2->start();
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CheckInRetries.h"
 #include "core/Form.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -23,8 +22,8 @@
 namespace platform {
 class DataGrid;
 }
-namespace registration {
-struct MjknLeftover;
+namespace desk {
+class UnattendedCheckIn;
 }
 class TDBGrid;
 
@@ -248,18 +247,13 @@ public:
     // them; only the machine edition shows the labels and starts the timers.
     QLabel* Label13 = new QLabel(QStringLiteral("..."), this); // check-in status
     QLabel* Label16 = new QLabel(QStringLiteral("0"), this);   // visit day: "0" today, "1" tomorrow
-    QTimer* Timer2 = new QTimer(this);                         // 500 ms booking poll
-    QTimer* timer_bpjs = new QTimer(this);                     // 3000 ms check-in cycle
-    QString lbl_datebesok = QStringLiteral("lbl_datebesok");   // working date plus one day
-    QString lbl_count_bpjs = QStringLiteral("0");
-    QString Label15 = QStringLiteral("Label15");
-    QString Label17 = QStringLiteral("Label17"); // visit date "yyyy-mm-dd" of the booking taken
     QString lbl_bpjs, lbl_bpjs_tgl_daftar, lbl_bpjs_tgl_kunjungan, lbl_bpjs_unit_id, lbl_bpjs_poli,
         lbl_bpjs_jenispasien, lbl_kodepkm, lbl_namapolipkm;
     QString lbl_bpjs_id, lbl_bpjs_tgl_lahir, lbl_bpjs_nama, lbl_namakk_bpjs, lbl_sex_id1;
     // Copies a booking or queue row (no_bpjs, tgl_sms, tgl_kunjungan, unit_id,
     // poli, id, kode_pkm, namapoli) into the hand-over labels above.
     void takeBookingRow(const platform::ResultSet& row);
+    // The check-in's steps; each runs on the check-in (checkIn()).
     void Timer2Timer();
     void timer_bpjsTimer();
     void Button15Click(); // today: duplicate check and registration
@@ -269,55 +263,14 @@ public:
     void btn_bpjsClick(); // booking inbox hand-over and its chain
     void Button13Click(); // queue data of the new entry
     void Button14Click(); // visit registration hand-over
-    // Button12, btn_bpjs, then Button13 and Button14 once the chain registered the booking.
-    void registerBooking();
-    // What the check-in keeps between its steps and ticks: the registration
-    // the chain returned for the running cycle, a take-back still to do, and
-    // the leftovers of earlier cycles or runs (ULayarClient_checkin.cpp).
-    struct CheckInState;
-    CheckInState& checkInState();
-    // The cycle's claim on its booking, given back on every way out.
-    class ClaimScope;
-    bool bookingStillPendingUnder(const ClaimScope& claim);
-    // Logs a booking given up for the day after its tries.
-    void logGivenUpBooking();
-    // The visit form has told whether the visit is written; a registration
-    // without its visit is taken back there, before any box is shown.
-    void visitAnswered(bool written);
-    // Takes back the cycle's registration; one the server refuses is tried
-    // again by retryTakeBack on later ticks, a bounded number of times.
-    void takeBackRegistration();
-    void retryTakeBack();
-    // Finishes (writes the missing visit) or takes back what an earlier cycle
-    // or run left half-done for the working date and the next day.
-    void finishLeftovers();
-    bool finishLeftover(const registration::MjknLeftover& leftover);
-    // The cycle's body; taken: the id of the booking it took.
-    void takeOneBooking(QString& taken);
-    // The bodies of Timer2Timer and timer_bpjsTimer, run while the check-in is busy.
-    void poll();
-    void runCycle();
-    // Logs the booking taken (card, visit day) as not served, for a reason.
-    QString unservedBookingStatement(const QString& reason) const;
-    // A check-in cycle is running; timers fire inside its modal form.
-    bool checkInCycleOpen = false;
-    // Bookings (finger_online.id) the check-in took in this run, and when
-    // each may be taken again.
-    core::CheckInRetries checkInTaken;
-    // The running cycle failed (an error, a chain that did not register, a
-    // visit not written): its booking is tried again after a pause.
-    bool checkInBookingToRetry = false;
-    // Another machine held the running cycle's booking.
-    bool checkInBookingElsewhere = false;
-    // No patient held the running cycle's card.
-    bool checkInBookingCardUnknown = false;
+    // The unattended check-in of this screen: its timers, cycle and state.
+    desk::UnattendedCheckIn& checkIn() const { return *m_checkIn; }
     // Whether a call may run at READ COMMITTED on the connection's current
     // session (read once a session from the server's binary log format).
     bool callsReadCommitted();
     int isolationReadForSession = -1;
     bool readCommittedAllowed = false;
-    std::shared_ptr<CheckInState> m_checkIn;
-    // Sets up the machine screen's layout and the check-in timers' handlers.
+    // Sets up the machine screen's layout and its check-in.
     void buildMachineScreen();
 
 protected:
@@ -327,6 +280,7 @@ protected:
     void reject() override {}
 
 private:
+    desk::UnattendedCheckIn* m_checkIn = nullptr;
     bool startCallOrSkip();
     // N2 and N3: the waiting ticket with the lowest number becomes current.
     void loadNextTicket();

@@ -384,6 +384,14 @@ void MjknChain::writeDeskRow(MjknInboxFields& fields) {
     markBookingDone(fields);
 }
 
+void MjknChain::markRowsBooking(const MjknInboxFields& fields) {
+    platform::Transaction transaction(m_connection);
+    copyBooking(fields);
+    markBookingDone(fields);
+    logRegistration(fields);
+    transaction.commit();
+}
+
 void MjknChain::markBookingDone(const MjknInboxFields& fields) {
     m_connection.execute(mjknBookingDoneStatement(m_connection, m_traits, fields));
     m_connection.execute(mjknBookingCopyDoneStatement(m_connection, fields));

@@ -193,6 +193,11 @@ public:
     void writePharmacyRow(const MjknInboxFields& fields);                        // Button10
     void writeCashierRow(const MjknInboxFields& fields);                         // Button11
 
+    // Marks the booking of queue rows the procedure wrote (the code in the
+    // labels, padded): its copy, marks and log row in one transaction, as the
+    // chain writes them after the procedure.
+    void markRowsBooking(const MjknInboxFields& fields);
+
 private:
     MjknChainEnd runWithProcedure(MjknInboxFields& fields, MjknRegistration& registration);
     void markBookingDone(const MjknInboxFields& fields);

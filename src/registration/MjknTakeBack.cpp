@@ -75,6 +75,23 @@ QString bookingOfRow(const QString& state) {
                           "m.kdpoli_bpjs=o.unit_id and m.nmpoli=u.poli) order by o.id limit 1)");
 }
 
+// The booking's patient has a visit on its day (at its clinic, where known):
+// the visit whose answer was lost did land, or another machine or a desk
+// finished the booking.
+bool bookingHasVisit(platform::Connection& connection, const MjknRegistration& registration) {
+    const MjknInboxFields& fields = registration.fields;
+    const QString clinic = fields.lbl_bpjs_kode_poli;
+    return connection
+               .execute(platform::sqlText(
+                   connection,
+                   QStringLiteral(
+                       "select count(*) as n from visits where patient_id=\"%1\" and tanggal=\"%2\"") +
+                       (clinic.isEmpty() ? QString() : QStringLiteral(" and bpjs_polyclinic_kdPoli=\"%3\"")),
+                   {fields.edt_noindexinbox, fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")),
+                    clinic}))
+               .firstValue(QStringLiteral("n")) != QStringLiteral("0");
+}
+
 } // namespace
 
 MjknBookingState readMjknBookingState(platform::Connection& connection, const QString& card,
@@ -176,6 +193,8 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
         if (calls != QStringLiteral("0"))
             return MjknTakeBackOutcome::Kept;
     }
+    if (bookingHasVisit(connection, registration))
+        return MjknTakeBackOutcome::Kept;
     for (const QString& statement : mjknUndoStatements(connection, traits, registration))
         connection.execute(statement);
     transaction.commit();
@@ -226,6 +245,10 @@ std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
     return leftovers;
 }
 
+bool mjknLeftoverFinished(platform::Connection& connection, const MjknLeftover& leftover) {
+    return bookingHasVisit(connection, unmarkedLeftoverRegistration(leftover));
+}
+
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
     MjknRegistration registration;
     registration.fields.edt_nobpjsinbox = leftover.card;
@@ -235,6 +258,21 @@ MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
     registration.fields.numbers.lbl_date = leftover.day;
     registration.rows = leftover.rows;
     return registration;
+}
+
+bool mjknBookingLogged(platform::Connection& connection, const QString& card, const QString& day,
+                       const QString& kind) {
+    return connection
+               .execute(platform::sqlText(connection,
+                                          QStringLiteral("select count(*) as n from finger_online_non where "
+                                                         "no_bpjs=\"%1\" and tgl_kunjungan=\"%2\" and "
+                                                         "keterangan=\"%3\""),
+                                          {card, day, kind}))
+               .firstValue(QStringLiteral("n")) != QStringLiteral("0");
+}
+
+bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day) {
+    return mjknBookingLogged(connection, card, day, kLeftoverKind);
 }
 
 QString mjknLeftoverLogStatement(const platform::Connection& connection, const QString& card,

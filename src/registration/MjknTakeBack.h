@@ -35,7 +35,7 @@ std::vector<QString> mjknUndoStatements(const platform::Connection& connection,
 
 enum class MjknTakeBackOutcome {
     TakenBack, // nothing of the registration is left; the booking is pending again
-    Kept,      // a desk has acted on its ticket: nothing was touched
+    Kept,      // a desk has acted on its ticket, or the booking has its visit: nothing was touched
 };
 
 // One transaction, the queue rows locked first. Throws when the server
@@ -64,8 +64,18 @@ struct MjknLeftover {
 std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
                                             const core::EditionTraits& traits, const QString& day);
 
+// The leftover's patient has a visit on its day now: it is a leftover no more.
+bool mjknLeftoverFinished(platform::Connection& connection, const MjknLeftover& leftover);
+
 // The registration of a leftover whose booking is not marked: its rows only.
 MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover);
+
+// A log row of the kind for the card's booking of the day is there already.
+bool mjknBookingLogged(platform::Connection& connection, const QString& card, const QString& day,
+                       const QString& kind);
+// The card's booking of the day was given up (see mjknLeftoverLogStatement):
+// no machine takes it again that day.
+bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day);
 
 // The log row of a booking the machine gave up finishing or taking back; a
 // logged booking is left to the desks and not looked for again.

@@ -245,8 +245,10 @@ UnattendedVisitResult UnattendedVisit::writeRows(const UnattendedVisitInput& inp
                 return firstCount(c, visitCountStatement(c, result.visitId)) > 0;
             },
             platform::kUnattendedLookUpSeconds);
-        if (!written)
-            throw platform::outcomeUnknown(lost);
+        if (!written) {
+            const platform::DatabaseError unknown = platform::outcomeUnknown(lost);
+            throw VisitOutcomeUnknown(unknown.text(), unknown.code());
+        }
         if (!*written)
             throw platform::DatabaseError(lost.text(), lost.code());
     }
@@ -321,8 +323,10 @@ UnattendedVisitResult UnattendedVisit::callProcedure(const UnattendedVisitInput&
                 result.visitWritten = true;
                 return result;
             }
-            if (!written)
+            if (!written) {
                 told = platform::outcomeUnknown(error).text();
+                result.visitUnknown = true;
+            }
         }
         result.message = (today ? QStringLiteral("SPapmsimpus skrg tidak jalan: ")
                                 : QStringLiteral("SPapmsimpus besok tidak jalan: ")) +

@@ -5,6 +5,7 @@
 // for the booking's visit day or the next day. A step that fails after the
 // visit was written leaves none of this registration's rows behind.
 
+#include "platform/db/DatabaseError.h"
 #include "platform/ui/Dialogs.h"
 #include "registration/VisitWrites.h"
 
@@ -23,6 +24,18 @@ struct EditionTraits;
 
 namespace registration {
 
+// What a registration knows of its visit once the chain is over. Unknown:
+// the answer was lost and the server stayed away longer than the look-up; the
+// visit may be written, and nothing of the registration may be taken back.
+enum class VisitOutcome { Written, NotWritten, Unknown };
+
+// The visit's COMMIT was sent and its answer lost, and the look-up could not
+// tell whether it was written.
+class VisitOutcomeUnknown : public platform::DatabaseError {
+public:
+    using platform::DatabaseError::DatabaseError;
+};
+
 // What the form holds when its chain reaches the visit steps.
 struct UnattendedVisitInput {
     VisitForm form;     // its tgl_smsinbox is not used: the dates are below
@@ -39,6 +52,8 @@ struct UnattendedVisitResult {
     QString visitId;
     // The visit and its rows are in the database (committed, or written by the procedure).
     bool visitWritten = false;
+    // Not known whether the visit is written (see VisitOutcome::Unknown).
+    bool visitUnknown = false;
     // A message to show, empty when none; with pressKeluar the form closes after it.
     QString message;
     platform::MsgKind kind = platform::MsgKind::Plain;

@@ -58,13 +58,13 @@ void Tfrm_RegInputSimpus::setUpMachineVariant() {
     on(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
 }
 
-void Tfrm_RegInputSimpus::setVisitListener(std::function<void(bool)> listener) {
+void Tfrm_RegInputSimpus::setVisitListener(std::function<void(registration::VisitOutcome)> listener) {
     m_visitListener = std::move(listener);
 }
 
-void Tfrm_RegInputSimpus::tellVisit(bool written) {
-    if (const std::function<void(bool)> listener = std::exchange(m_visitListener, {}))
-        listener(written);
+void Tfrm_RegInputSimpus::tellVisit(registration::VisitOutcome outcome) {
+    if (const std::function<void(registration::VisitOutcome)> listener = std::exchange(m_visitListener, {}))
+        listener(outcome);
 }
 
 void Tfrm_RegInputSimpus::Timer1Timer() {
@@ -159,15 +159,18 @@ void Tfrm_RegInputSimpus::saveChecked() {
         RegistrationForm::saveChecked();
         return;
     }
+    using registration::VisitOutcome;
     try {
         btn_antrianClick();
     } catch (const platform::AppError& error) {
-        tellVisit(false);
+        // A visit whose answer was lost may be written: it is never told as not written.
+        tellVisit(dynamic_cast<const registration::VisitOutcomeUnknown*>(&error) ? VisitOutcome::Unknown
+                                                                                 : VisitOutcome::NotWritten);
         dialogs().message(QStringLiteral("error btn_antrian\r\n") + error.text(), platform::MsgKind::Error,
                           platform::Ok);
         SpeedButton1Click();
     } catch (const std::exception& error) {
-        tellVisit(false);
+        tellVisit(VisitOutcome::NotWritten);
         dialogs().message(QStringLiteral("error btn_antrian\r\n") + QString::fromUtf8(error.what()),
                           platform::MsgKind::Error, platform::Ok);
         SpeedButton1Click();
@@ -203,7 +206,9 @@ void Tfrm_RegInputSimpus::btn_antrianClick() {
     const registration::UnattendedVisitResult result = visitSteps.write(input, visit);
     if (!result.visitId.isEmpty())
         lbl_visitsid = result.visitId;
-    tellVisit(result.visitWritten);
+    tellVisit(result.visitWritten   ? registration::VisitOutcome::Written
+              : result.visitUnknown ? registration::VisitOutcome::Unknown
+                                    : registration::VisitOutcome::NotWritten);
     if (!result.message.isEmpty()) {
         if (result.kind == platform::MsgKind::Plain)
             dialogs().showMessage(result.message);

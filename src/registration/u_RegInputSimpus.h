@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registration/RegistrationForm.h"
+#include "registration/UnattendedVisit.h"
 
 #include <QTimer>
 #include <functional>
@@ -17,9 +18,10 @@ public:
     QTimer* Timer1 = nullptr; // 1 s, started by the show: presses "Keluar"
     QString lbl_visitsid;     // visits.id of the visit the last registration wrote
     // Told once, before any message of the registration is shown, whether
-    // its visit is in the database; the check-in takes back a booking's
-    // registration before a box can hold the machine.
-    void setVisitListener(std::function<void(bool written)> listener);
+    // its visit is in the database, not, or not known; the check-in takes
+    // back a booking's registration without its visit before a box can hold
+    // the machine.
+    void setVisitListener(std::function<void(registration::VisitOutcome)> listener);
     void FormShow() override;
     void SpeedButton1Click() override; // "Keluar"
     void cb_namapoliinboxSelect() override;
@@ -31,8 +33,8 @@ protected:
     void saveChecked() override;
 
 private:
-    std::function<void(bool)> m_visitListener;
-    void tellVisit(bool written);
+    std::function<void(registration::VisitOutcome)> m_visitListener;
+    void tellVisit(registration::VisitOutcome outcome);
     void setUpMachineVariant();
     bool machine() const;
 };

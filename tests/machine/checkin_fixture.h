@@ -6,6 +6,7 @@
 #include "core/App.h"
 #include "core/Edition.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "event_pump.h"
 #include "platform/db/Connection.h"
 #include "registration/MjknChain.h"
@@ -63,7 +64,7 @@ protected:
         registration_tests::rememberDeskChoices(app->settings());
         TFLayarClient& s = *app->FLayarClient;
         s.lbl_date = day(0);
-        s.lbl_datebesok = day(1);
+        s.checkIn().lbl_datebesok = day(1);
         return s;
     }
 
@@ -90,11 +91,11 @@ protected:
 
     // Runs the poll and the cycle as their timers would, round after round.
     void runRounds(TFLayarClient& s, int rounds) {
-        s.Timer2->start();
+        s.checkIn().Timer2->start();
         for (int i = 0; i < rounds; ++i) {
-            if (s.Timer2->isActive())
+            if (s.checkIn().Timer2->isActive())
                 s.Timer2Timer();
-            if (s.timer_bpjs->isActive())
+            if (s.checkIn().timer_bpjs->isActive())
                 s.timer_bpjsTimer();
         }
     }
@@ -160,7 +161,7 @@ protected:
                 QThread::msleep(50);
             }
         });
-        s.Timer2->start();
+        s.checkIn().Timer2->start();
         s.Timer2Timer();
         s.timer_bpjsTimer();
         other.join();

@@ -1,5 +1,6 @@
 #include "core/App.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "platform/db/Connection.h"
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"
@@ -50,7 +51,7 @@ protected:
         registration_tests::rememberDeskChoices(app->settings());
         TFLayarClient& s = *app->FLayarClient;
         s.lbl_date = today;
-        s.lbl_datebesok = tomorrow;
+        s.checkIn().lbl_datebesok = tomorrow;
         return s;
     }
 
@@ -90,24 +91,24 @@ protected:
 
 TEST_F(CheckIn, PollArmsTheCycleOnlyForPendingMobileBookings) {
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     s.Timer2Timer();
     EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
-    EXPECT_TRUE(s.Timer2->isActive());
-    EXPECT_FALSE(s.timer_bpjs->isActive());
+    EXPECT_TRUE(s.checkIn().Timer2->isActive());
+    EXPECT_FALSE(s.checkIn().timer_bpjs->isActive());
 
     booking(QStringLiteral("0001234"), today, QStringLiteral("1")); // a desk booking is not the machine's
     s.Timer2Timer();
-    EXPECT_EQ(s.lbl_count_bpjs, QStringLiteral("0"));
-    EXPECT_TRUE(s.Timer2->isActive());
+    EXPECT_EQ(s.checkIn().lbl_count_bpjs, QStringLiteral("0"));
+    EXPECT_TRUE(s.checkIn().Timer2->isActive());
 
     booking(QStringLiteral("0001234"), today);
     s.Timer2Timer();
     EXPECT_EQ(s.Label13->text(), QStringLiteral("Cek Data........"));
-    EXPECT_EQ(s.lbl_count_bpjs, QStringLiteral("1"));
-    EXPECT_FALSE(s.Timer2->isActive());
-    EXPECT_TRUE(s.timer_bpjs->isActive());
-    EXPECT_EQ(s.timer_bpjs->interval(), 3000);
+    EXPECT_EQ(s.checkIn().lbl_count_bpjs, QStringLiteral("1"));
+    EXPECT_FALSE(s.checkIn().Timer2->isActive());
+    EXPECT_TRUE(s.checkIn().timer_bpjs->isActive());
+    EXPECT_EQ(s.checkIn().timer_bpjs->interval(), 3000);
 }
 
 TEST_F(CheckIn, CyclesThatRegisterNothingLogWhatTheyMustAndHandBackToThePoll) {
@@ -166,12 +167,12 @@ TEST_F(CheckIn, CyclesThatRegisterNothingLogWhatTheyMustAndHandBackToThePoll) {
         if (c.queuedOffset != 99)
             queued(day(c.queuedOffset));
         TFLayarClient& s = start(c.deliverable);
-        s.timer_bpjs->start();
+        s.checkIn().timer_bpjs->start();
         s.timer_bpjsTimer();
         EXPECT_EQ(unservedLog(), c.log);
         EXPECT_TRUE(traced(c.trace));
-        EXPECT_TRUE(s.Timer2->isActive());
-        EXPECT_TRUE(s.timer_bpjs->isActive());
+        EXPECT_TRUE(s.checkIn().Timer2->isActive());
+        EXPECT_TRUE(s.checkIn().timer_bpjs->isActive());
         EXPECT_TRUE(dialogs.shownForms.isEmpty());
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
         EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
@@ -193,7 +194,7 @@ TEST_F(CheckIn, BookingForTodayDrivesBothRegistrationForms) {
         visitFormBirth = f.tgl_lahirinbox->date();
         return platform::mrOk;
     });
-    s.timer_bpjs->start();
+    s.checkIn().timer_bpjs->start();
     s.timer_bpjsTimer();
 
     // The inbox got the booking's dates and clinic and the patient type.
@@ -223,8 +224,8 @@ TEST_F(CheckIn, BookingForTodayDrivesBothRegistrationForms) {
               QStringLiteral("1"));
     EXPECT_TRUE(unservedLog().isEmpty());
     // The end of the inbox chain handed control back to the poll.
-    EXPECT_FALSE(s.timer_bpjs->isActive());
-    EXPECT_TRUE(s.Timer2->isActive());
+    EXPECT_FALSE(s.checkIn().timer_bpjs->isActive());
+    EXPECT_TRUE(s.checkIn().Timer2->isActive());
 }
 
 TEST_F(CheckIn, BookingForTomorrowRunsTheVisitFormWithTheTomorrowFlag) {
@@ -261,7 +262,7 @@ TEST_F(CheckIn, TickInsideAnOpenCycleTakesNoBooking) {
     s.timer_bpjsTimer();
     EXPECT_EQ(statementsOfNestedTick, 0);
     EXPECT_EQ(dialogs.shownForms.size(), 1);
-    EXPECT_FALSE(s.checkInCycleOpen);
+    EXPECT_FALSE(s.checkIn().cycleOpen());
 }
 
 TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
@@ -269,7 +270,7 @@ TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
     booking(QStringLiteral("0001234"), today);
     db.exec(QStringLiteral("update finger_online set tgl_sms=null"));
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
-    s.timer_bpjs->start();
+    s.checkIn().timer_bpjs->start();
     s.timer_bpjsTimer();
     const QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
@@ -280,7 +281,7 @@ TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
     EXPECT_TRUE(dialogs.shownForms.isEmpty());
     EXPECT_FALSE(traced(QStringLiteral("Button13.txt")));
     EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
-    EXPECT_TRUE(s.Timer2->isActive());
+    EXPECT_TRUE(s.checkIn().Timer2->isActive());
 }
 
 // The clinic's doctor had bookings on three earlier days: the card's one
@@ -315,7 +316,7 @@ TEST_F(CheckIn, CardTextIsEscapedInEveryStatement) {
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
     s.timer_bpjsTimer();
     // Not matched as a patient: the booking is logged under its own card only.
-    EXPECT_EQ(s.lbl_NoIndexPasien, QString());
+    EXPECT_EQ(s.checkIn().lbl_NoIndexPasien, QString());
     EXPECT_EQ(unservedLog(), QStringList{QStringLiteral("reqbpjs-3/") + card + u'/'});
 }
 

@@ -51,8 +51,8 @@ TEST_F(CheckInCycles, BookingsTheMachineCannotServeAreTakenOnceAndBlockNoOther) 
         EXPECT_EQ(errorMessages().size(), c.errors) << errorMessages().join(u'|').toStdString();
         // Idle again: nothing pending that this run has not taken.
         EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
-        EXPECT_TRUE(s.Timer2->isActive());
-        EXPECT_FALSE(s.timer_bpjs->isActive());
+        EXPECT_TRUE(s.checkIn().Timer2->isActive());
+        EXPECT_FALSE(s.checkIn().timer_bpjs->isActive());
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(CheckInCycles, ARegistrationWhoseVisitIsNotWrittenIsTakenBackWhole) {
         ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown.front().contains(QStringLiteral("step refused"))) << shown.front().toStdString();
         EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
-        EXPECT_TRUE(s.Timer2->isActive());
+        EXPECT_TRUE(s.checkIn().Timer2->isActive());
 
         db.exec(QStringLiteral("drop trigger refuse_step"));
         runRounds(start(c.deliverable), 4); // the program restarted
@@ -288,9 +288,9 @@ TEST_F(CheckInCycles, ARegistrationWhoseVisitLostTheConnectionIsTakenBackOnANewS
 TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBack) {
     booking(kTodayCard, 0);
     TFLayarClient& s = start();
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     s.Timer2Timer();
-    ASSERT_TRUE(s.timer_bpjs->isActive());
+    ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
 
     // The server ends the session between the poll and the cycle.
     db.exec(QStringLiteral("KILL ") + app->connection()
@@ -300,8 +300,8 @@ TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBa
     EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
     // The cycle took nothing: the booking is not set aside, and the cycle's
     // timer fires again.
-    EXPECT_TRUE(s.checkInTaken.isEmpty());
-    EXPECT_TRUE(s.timer_bpjs->isActive() || s.Timer2->isActive());
+    EXPECT_TRUE(s.checkIn().retries().isEmpty());
+    EXPECT_TRUE(s.checkIn().timer_bpjs->isActive() || s.checkIn().Timer2->isActive());
 
     // The next statement opens a new session by itself.
     runRounds(s, 3);
@@ -355,11 +355,11 @@ TEST_F(CheckInCycles, OtherBookingsAreServedWhileTheBoxOfAFailedOneWaits) {
         servedMeanwhile =
             machine_tests::pumpUntil([&] { return writtenFor(kTomorrowCard) == kRegisteredOnce; }, 60000);
     });
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     EXPECT_TRUE(machine_tests::pumpUntil(
         [&] { return dialogs.messageSteps.empty() && dialogs.openBoxes == 0; }, 90000));
-    s.Timer2->stop();
-    s.timer_bpjs->stop();
+    s.checkIn().Timer2->stop();
+    s.checkIn().timer_bpjs->stop();
 
     EXPECT_EQ(servedBefore, kUntouched);
     EXPECT_TRUE(servedMeanwhile);
@@ -489,9 +489,9 @@ TEST_F(CheckInCycles, ABookingWithoutACardOrABirthDateIsLoggedOnceAndTheOthersGo
 TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) {
     booking(kTodayCard, 0);
     TFLayarClient& s = start();
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     s.Timer2Timer();
-    ASSERT_TRUE(s.timer_bpjs->isActive());
+    ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
 
     server.kill();
     server.start();
@@ -509,7 +509,9 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 
 // The server goes down while the visit is written: the taking back cannot
 // reach it either, and is done, without a box of its own, by the first tick
-// once the server is back; a later cycle of the same run then checks the booking in.
+// once the server is back; a later cycle of the same run then checks the
+// booking in. Where the visit's outcome is not known (a procedure that
+// commits by itself), that tick finishes the booking instead.
 TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
     ensureMachineProcedures();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
@@ -525,11 +527,17 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         server.start();
         db.exec(QStringLiteral("drop trigger slow_visit"));
         EXPECT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
-        ASSERT_TRUE(s.Timer2->isActive());
+        ASSERT_TRUE(s.checkIn().Timer2->isActive());
         s.Timer2Timer();
-        EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
-        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("0"));
-        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+        // The procedure's answer was lost with the server: its visit may have
+        // been written, so nothing is taken back, and the first tick finds the
+        // booking without its visit and finishes it.
+        const bool unknown = core::traitsOf(d).machineVisitByProcedure;
+        EXPECT_EQ(writtenFor(kTodayCard), unknown ? kRegisteredOnce : kUntouched);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")),
+                  unknown ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")),
+                  unknown ? QStringLiteral("sudah") : QStringLiteral("Belum"));
         EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
 
         runRounds(s, 4);
@@ -563,11 +571,11 @@ TEST_F(KioskAcrossRestart, TheCheckInServesWhileTheBoxOfAnOutageWaits) {
             machine_tests::pumpUntil([&] { return writtenFor(kTodayCard) == kRegisteredOnce; }, 60000);
     });
     server.kill();
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     EXPECT_TRUE(machine_tests::pumpUntil(
         [&] { return dialogs.messageSteps.empty() && dialogs.openBoxes == 0; }, 120000));
-    s.Timer2->stop();
-    s.timer_bpjs->stop();
+    s.checkIn().Timer2->stop();
+    s.checkIn().timer_bpjs->stop();
 
     EXPECT_TRUE(pollsWentOn);
     EXPECT_TRUE(servedMeanwhile);

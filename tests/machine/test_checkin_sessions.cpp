@@ -65,7 +65,7 @@ TEST_F(CheckInSessions, ASessionKilledWhileTheNewQueueEntryIsReadLeavesNoLockTha
         locker.join();
         holder->execute(QStringLiteral("unlock tables"));
     });
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     s.Timer2Timer();
     s.timer_bpjsTimer();
     other.join();
@@ -88,9 +88,9 @@ TEST_F(CheckInSessions, ABookingAnotherMachineRegisteredMeanwhileIsNotLoggedAsQu
     std::unique_ptr<platform::Connection> holder = connectTo(db);
     std::unique_ptr<platform::Connection> admin = connectTo(db);
     std::unique_ptr<platform::Connection> otherMachine = connectTo(db);
-    s.Timer2->start();
+    s.checkIn().Timer2->start();
     s.Timer2Timer();
-    ASSERT_TRUE(s.timer_bpjs->isActive());
+    ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
     const QString kiosk = sessionOf(app->connection());
     // The look-up of the booking's patient waits until the other machine is done.
     holder->execute(QStringLiteral("lock tables patients write"));

@@ -59,12 +59,12 @@ protected:
     // then the program ends.
     void registerWithoutVisit(TFLayarClient& s, const QString& card, const QString& insurerCode,
                               const QString& clinic) {
-        s.lbl_bpjs = card;
-        s.Label17 = day(0);
-        s.lbl_bpjs_tgl_daftar = day(-2);
-        s.lbl_bpjs_tgl_kunjungan = day(0);
-        s.lbl_bpjs_unit_id = insurerCode;
-        s.lbl_bpjs_poli = clinic;
+        s.checkIn().booking.lbl_bpjs = card;
+        s.checkIn().Label17 = day(0);
+        s.checkIn().booking.lbl_bpjs_tgl_daftar = day(-2);
+        s.checkIn().booking.lbl_bpjs_tgl_kunjungan = day(0);
+        s.checkIn().booking.lbl_bpjs_unit_id = insurerCode;
+        s.checkIn().booking.lbl_bpjs_poli = clinic;
         s.Label16->setText(QStringLiteral("0"));
         s.Button12Click();
         s.btn_bpjsClick();
@@ -223,7 +223,7 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
 
         booking(kStuckCard, 0);
         TFLayarClient& next = start(d);
-        next.Timer2->start();
+        next.checkIn().Timer2->start();
         next.Timer2Timer(); // the first tick, before any booking is taken
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
@@ -258,7 +258,7 @@ TEST_F(CheckInTakeBack, TheNextStartFinishesTheBookingThatOwnsTheRowsNotTheCards
             ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
 
             TFLayarClient& next = start(d);
-            next.Timer2->start();
+            next.checkIn().Timer2->start();
             next.Timer2Timer(); // the first tick, before any booking is taken
 
             EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
@@ -297,7 +297,7 @@ TEST_F(CheckInTakeBack, RowsWithoutAMarkedBookingAreKeptWhereTheChainMarksInTheS
     ASSERT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
 
     TFLayarClient& next = start(Deliverable::Kelvasi_u1_2024);
-    next.Timer2->start();
+    next.checkIn().Timer2->start();
     next.Timer2Timer();
 
     EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
@@ -338,6 +338,33 @@ TEST_F(CheckInTakeBack, TheProcedurePathLeavesNoQueueRowsWithoutTheirBooking) {
         EXPECT_EQ(db.scalar(QStringLiteral("select count(distinct kode) from finger_unit")),
                   QStringLiteral("1"));
     }
+}
+
+// Kelvasi_u2_2024's procedure committed the queue rows, and the machine ended
+// before the booking was marked (frozen past the server's time-out, or cut
+// off); meanwhile a desk called the fresh ticket. The next start keeps the
+// called ticket, marks the booking with its code and writes its visit.
+TEST_F(CheckInTakeBack, ALeftOverWhoseTicketADeskCalledIsFinishedWithItsTicket) {
+    ensureMachineProcedures();
+    freshDayWithOneBooking();
+    db.exec(QStringLiteral("create trigger refuse_copy before insert on finger_online_pasien for each row "
+                           "signal sqlstate '45000' set message_text='Lost connection'"));
+    db.exec(QStringLiteral("create trigger refuse_row_delete before delete on finger_unit for each row "
+                           "signal sqlstate '45000' set message_text='Lost connection'"));
+    runRounds(start(Deliverable::Kelvasi_u2_2024), 1);
+    app.reset();
+    dropTriggers();
+    ASSERT_EQ(writtenFor(kTodayCard), QStringLiteral("0 0 0 0 4"));
+    ASSERT_EQ(deskCalls(QStringLiteral("A001")), kTodayCard);
+    dialogs.messages.clear();
+
+    runRounds(start(Deliverable::Kelvasi_u2_2024), 4);
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
+    EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
+    EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("UMUM:sudah:A001"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_loket where kode='A001'")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
 }
 
 } // namespace

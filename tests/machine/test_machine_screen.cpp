@@ -2,6 +2,7 @@
 #include "core/QueueLists.h"
 #include "core/Unit2.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "platform/ui/DataGrid.h"
 #include "support/AppFixture.h"
 
@@ -57,7 +58,7 @@ TEST_F(MachineScreen, StatusScreenShowsOnlyServicePointClockAndCheckInStatus) {
         s.Button5Click();
         for (platform::DataGrid* g : s.listGrids())
             EXPECT_FALSE(g->isVisibleTo(&s));
-        EXPECT_FALSE(s.Timer2->isActive());
+        EXPECT_FALSE(s.checkIn().Timer2->isActive());
         EXPECT_EQ(s.Timer1->interval(), 500);
     }
     // Other editions keep the check-in labels out of sight.
@@ -70,10 +71,10 @@ TEST_F(MachineScreen, StartUpReadsBothDatesAndSwitchesThePollOnLast) {
     makeApp(Deliverable::Kelvasi_u1_2024);
     screen().FormShow();
     EXPECT_EQ(screen().lbl_date, today);
-    EXPECT_EQ(screen().lbl_datebesok, tomorrow);
-    EXPECT_TRUE(screen().Timer2->isActive());
-    EXPECT_EQ(screen().Timer2->interval(), 500);
-    EXPECT_FALSE(screen().timer_bpjs->isActive());
+    EXPECT_EQ(screen().checkIn().lbl_datebesok, tomorrow);
+    EXPECT_TRUE(screen().checkIn().Timer2->isActive());
+    EXPECT_EQ(screen().checkIn().Timer2->interval(), 500);
+    EXPECT_FALSE(screen().checkIn().timer_bpjs->isActive());
     EXPECT_FALSE(screen().BitPanggil->isVisibleTo(&screen()));
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -90,7 +91,7 @@ TEST_F(MachineScreen, UnreadableWorkingDateEndsStartUpWithoutThePoll) {
     EXPECT_TRUE(
         dialogs.messages[1].text.startsWith(QStringLiteral("Error3: \r\n\r\nSQL Error: Access denied")));
     EXPECT_EQ(screen().lbl_date, QStringLiteral("lbl_date"));
-    EXPECT_FALSE(screen().Timer2->isActive());
+    EXPECT_FALSE(screen().checkIn().Timer2->isActive());
 }
 
 TEST_F(MachineScreen, ConnectFailureNamesItsCauseAndStillSetsTheDisplayFields) {

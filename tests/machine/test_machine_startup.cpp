@@ -18,8 +18,8 @@ protected:
     void TearDown() override { stopCheckIn(); }
     void stopCheckIn() {
         if (app && app->FLayarClient) {
-            app->FLayarClient->Timer2->stop();
-            app->FLayarClient->timer_bpjs->stop();
+            app->FLayarClient->checkIn().Timer2->stop();
+            app->FLayarClient->checkIn().timer_bpjs->stop();
         }
     }
 

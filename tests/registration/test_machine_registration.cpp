@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/AppSettings.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 #include "registration_fixture.h"
@@ -71,7 +72,7 @@ protected:
         form.edt_namajenispasien->setText(QStringLiteral("1"));
         form.lbl_poli->setText(clinic);
         app->FLayarClient->Label16->setText(dayFlag);
-        app->FLayarClient->Label17 = dayFlag == QStringLiteral("1") ? tomorrow : today;
+        app->FLayarClient->checkIn().Label17 = dayFlag == QStringLiteral("1") ? tomorrow : today;
         dialogs.showModal(form);
         return form;
     }
@@ -256,9 +257,9 @@ TEST_F(MachineRegistrationTest, AVisitWhoseAnswerIsLostIsLookedUpAndNotToldAsFai
         open(c.deliverable);
         bool told = false;
         bool written = false;
-        app->frm_RegInputSimpus->setVisitListener([&](bool w) {
+        app->frm_RegInputSimpus->setVisitListener([&](registration::VisitOutcome outcome) {
             told = true;
-            written = w;
+            written = outcome == registration::VisitOutcome::Written;
         });
         link.statement = c.statement;
         link.refuseAfterCut = c.serverAway;

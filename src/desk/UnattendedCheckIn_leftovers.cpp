@@ -1,0 +1,210 @@
+// The machine's check-in: taking back a registration whose visit was not
+// written, and finishing what an earlier cycle or run left half-done.
+#include "core/App.h"
+#include "core/ErrorText.h"
+#include "desk/CheckInState.h"
+#include "desk/UnattendedCheckIn.h"
+#include "platform/db/Connection.h"
+#include "platform/db/NamedLock.h"
+#include "platform/db/Sql.h"
+#include "registration/MjknTakeBack.h"
+
+#include <utility>
+
+using namespace desk_checkin;
+
+namespace desk {
+
+namespace {
+
+// The claim of the booking a registration was written for: its card and visit day.
+QString claimKeyOf(const registration::MjknRegistration& registration) {
+    return bookingKey(registration.fields.edt_nobpjsinbox,
+                      registration.fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+} // namespace
+
+void UnattendedCheckIn::visitAnswered(registration::VisitOutcome outcome) {
+    m_visitAnswer = outcome;
+    m_registration.visitWritten = outcome == registration::VisitOutcome::Written;
+    if (outcome == registration::VisitOutcome::NotWritten && m_registration.registered)
+        takeBackRegistration();
+    // The visit may be written: the registration stays as it is, and the
+    // left-over search looks for the visit once the server answers.
+    if (outcome == registration::VisitOutcome::Unknown)
+        m_searchLeftovers = true;
+}
+
+// A ticket a desk has acted on is kept: its visit is finished later. A
+// take-back the server refuses waits silently for the next ticks.
+void UnattendedCheckIn::takeBackRegistration() {
+    const registration::MjknRegistration registration = std::exchange(m_registration, {});
+    // A lost session took the claim with it, and a claim held would keep the
+    // take-back from opening a new one.
+    if (!m_app.connection().connected())
+        m_claim.reset();
+    try {
+        if (takeBackUnderClaim(registration, m_claim && m_claim->acquired()) == TakeBack::Elsewhere)
+            m_searchLeftovers = true;
+    } catch (const std::exception&) {
+        m_pending = registration;
+        m_pendingTries = 1;
+    }
+    // The visit's box follows; no claim waits on a person.
+    m_claim.reset();
+    Timer2->start();
+}
+
+// Decides from the database under the booking's claim: the cycle's own while
+// its session lives, otherwise taken again on a live session (the one a lost
+// session held is gone, and another machine may have gone on with the
+// booking meanwhile). What another machine or a desk went on with is kept.
+UnattendedCheckIn::TakeBack
+UnattendedCheckIn::takeBackUnderClaim(const registration::MjknRegistration& registration, bool claimHeld) {
+    platform::Connection& c = m_app.connection();
+    std::optional<platform::NamedLock> claim;
+    if (!claimHeld) {
+        claim.emplace(c, kBookingClaim, claimKeyOf(registration), 0);
+        if (!claim->acquired())
+            return TakeBack::Elsewhere;
+    }
+    if (registration::takeBackMjknRegistration(c, m_app.traits(), registration) ==
+        registration::MjknTakeBackOutcome::Kept) {
+        m_searchLeftovers = true;
+        return TakeBack::Kept;
+    }
+    return TakeBack::Done;
+}
+
+void UnattendedCheckIn::retryTakeBack() {
+    if (!m_pending)
+        return;
+    platform::Connection& c = m_app.connection();
+    try {
+        // Another machine on the booking: tried again once it is done.
+        if (takeBackUnderClaim(*m_pending, false) != TakeBack::Elsewhere)
+            m_pending.reset();
+        return;
+    } catch (const std::exception& e) {
+        // An outage is not the booking's: it waits for the server.
+        if (connectionLost(e) || ++m_pendingTries < kMaxTries)
+            return;
+        // Given up: one log row and one box; the booking stays as it is, left
+        // to the desks, and the machine goes on with the others.
+        const registration::MjknInboxFields fields = std::exchange(m_pending, std::nullopt)->fields;
+        try {
+            if (!registration::mjknBookingGivenUp(c, fields.edt_nobpjsinbox, fields.numbers.lbl_date))
+                c.execute(registration::mjknLeftoverLogStatement(
+                    c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
+        } catch (const std::exception&) {
+            m_searchLeftovers = true; // not logged: found again as a leftover
+        }
+        m_app.dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak dapat dibatalkan: ")
+                                        .arg(fields.edt_nobpjsinbox, fields.numbers.lbl_NoUrut) +
+                                    core::errorText(e));
+    }
+}
+
+void UnattendedCheckIn::finishLeftovers() {
+    if (!m_searchLeftovers)
+        return;
+    platform::Connection& c = m_app.connection();
+    bool left = false;
+    for (const QString& day : {m_screen.workingDate(), lbl_datebesok}) {
+        for (const registration::MjknLeftover& leftover :
+             registration::findMjknLeftovers(c, m_app.traits(), day)) {
+            const QString key = bookingKey(leftover.card, day);
+            if (m_givenUp.contains(key) || (m_pending && claimKeyOf(*m_pending) == key))
+                continue;
+            platform::NamedLock claim(c, kBookingClaim, key, 0);
+            if (!claim.acquired()) {
+                left = true; // another machine is on it
+                continue;
+            }
+            // Read again under the claim: another machine may have finished it
+            // between the search and the claim.
+            if (registration::mjknLeftoverFinished(c, leftover))
+                continue;
+            int& tries = m_leftoverTries[key];
+            ++tries;
+            // A visit that failed is tried again.
+            QString reason = QStringLiteral("kunjungan tidak tersimpan");
+            try {
+                if (finishLeftover(leftover))
+                    continue;
+            } catch (const std::exception& e) {
+                // A lost connection is the cycle's to report; it is tried again.
+                if (connectionLost(e))
+                    throw;
+                reason = core::errorText(e);
+            }
+            if (tries < kMaxTries) {
+                left = true;
+                continue;
+            }
+            // Given up: one log row and one box; the booking is left to the desks.
+            m_givenUp.insert(key);
+            try {
+                c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
+            } catch (const std::exception& e) {
+                reason += QStringLiteral("; ") + core::errorText(e);
+            }
+            claim.release();
+            m_app.dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
+                                            .arg(leftover.card, leftover.code) +
+                                        reason);
+        }
+    }
+    m_searchLeftovers = left;
+}
+
+// True when nothing of the leftover is left half-done.
+bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftover) {
+    booking.lbl_bpjs = leftover.card;
+    Label17 = leftover.day;
+    m_screen.setVisitDayFlag(leftover.day == m_screen.workingDate() ? QStringLiteral("0")
+                                                                    : QStringLiteral("1"));
+    if (!leftover.marked) {
+        // The procedure's rows without the booking marked: taken back, and
+        // the booking is registered afresh by a later cycle. Rows a desk has
+        // acted on keep their ticket: the booking is marked with its code.
+        const TakeBack takeBack =
+            takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), true);
+        if (takeBack != TakeBack::Kept)
+            return takeBack == TakeBack::Done;
+        markLeftoversBooking(leftover);
+    }
+    // The booking is registered: its visit is written now, as a cycle does.
+    m_registration = {};
+    Button12Click();
+    Button13Click();
+    Button14Click();
+    return std::exchange(m_registration, {}).visitWritten;
+}
+
+// The booking of a leftover's rows marked with their code, from the booking
+// and its patient as a cycle hands them to the booking inbox.
+void UnattendedCheckIn::markLeftoversBooking(const registration::MjknLeftover& leftover) {
+    platform::Connection& c = m_app.connection();
+    booking.takeRow(c.execute(platform::sqlText(
+        c,
+        QStringLiteral("select id, no_bpjs, tgl_sms, tgl_kunjungan, unit_id, poli from finger_online where "
+                       "id=\"%1\""),
+        {leftover.bookingId})));
+    Button12Click();
+    registration::MjknInboxFields fields;
+    fields.edt_noindexinbox = booking.lbl_bpjs_id;
+    fields.edt_namapasieninbox = booking.lbl_bpjs_nama;
+    fields.edt_nobpjsinbox = leftover.card;
+    fields.edt_nohpinbox = QStringLiteral("0");
+    fields.tgl_smsinbox = QDate::fromString(booking.lbl_bpjs_tgl_daftar.left(10), Qt::ISODate);
+    fields.tgl_kunjunganinbox = QDate::fromString(leftover.day, Qt::ISODate);
+    fields.lbl_poli = booking.lbl_bpjs_poli.toUpper();
+    fields.lbl_bpjs_kode_poli = booking.lbl_bpjs_unit_id.toUpper();
+    fields.numbers.lbl_NoUrut = leftover.code;
+    fields.numbers.lbl_date = leftover.day;
+    registration::MjknChain(c, m_app.traits(), m_app.clock()).markRowsBooking(fields);
+}
+
+} // namespace desk
