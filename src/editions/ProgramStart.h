@@ -26,7 +26,8 @@ class ProgramStart {
 public:
     enum class Outcome { Started, Waiting, Ended };
     // makeApp replaces the App by a new one without its forms and returns it;
-    // exit ends the message loop of a start that ends while it waits.
+    // exit ends the message loop of a start that ends while it waits; retryMs
+    // is the pause between two tries of a start that waits.
     ProgramStart(platform::Dialogs& dialogs, std::function<core::App&()> makeApp,
                  std::function<void(int)> exit, int retryMs = kServerRetryMs);
 
