@@ -6,7 +6,7 @@
 #       nothing listens on <port>: the machine waits and tries again every
 #       5 s. Prints the program's resident memory (VmRSS) every sample, and
 #       the growth per try from the first minute to the end. HEAPTRACK=1 runs
-#       it under heaptrack and prints the leak summary.
+#       it under heaptrack and prints its heap in use at the end.
 #   bench/start_waits.sh refused <port> [u1|u2] [seconds]
 #       a throwaway demo server on <port> refuses the machine's account
 #       (unknown user, 1045) for 20 s, then the account is created: prints
@@ -31,9 +31,22 @@ RUN="$(mktemp -d /tmp/start-waits.XXXXXX)"
 DATADIR="$RUN/db"
 DATABASE=kiosk_demo
 PID=""
+# The program's own process: PID, or its child when heaptrack wraps it.
+program_pid() {
+    local child
+    child="$(pgrep -f "^$RUN/bin/" | head -1 || true)"
+    echo "${child:-$PID}"
+}
+stop_program() {
+    [[ -n "$PID" ]] || return 0
+    kill "$(program_pid)" 2>/dev/null || true
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+    PID=""
+}
 cleanup() {
-    [[ -n "$PID" ]] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true
-    [[ "$MODE" == refused ]] && "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null 2>&1 || true
+    stop_program
+    if [[ "$MODE" == refused ]]; then "$ROOT/scripts/mariadb.sh" stop "$DATADIR" >/dev/null 2>&1 || true; fi
     rm -rf "$RUN"
 }
 trap cleanup EXIT
@@ -47,12 +60,9 @@ start_program() { # [wrapper...]
         exec "$@" "$RUN/bin/$(basename "$EXE")" >>"$RUN/out.txt" 2>&1) &
     PID=$!
 }
-# The resident memory of the program, in kB (of heaptrack's child when wrapped).
+# The resident memory of the program, in kB.
 rss_kb() {
-    local pid="$PID" child
-    child="$(pgrep -P "$PID" -f "$(basename "$EXE")" | head -1 || true)"
-    [[ -n "$child" ]] && pid="$child"
-    awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0
+    awk '/^VmRSS/ { print $2 }' "/proc/$(program_pid)/status" 2>/dev/null || echo 0
 }
 sql() {
     MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$PORT" \
@@ -75,7 +85,7 @@ memory)
     first="" first_at=0
     for ((t = 0; t <= SECONDS_TO_RUN; t += SAMPLE)); do
         ((t > 0)) && sleep "$SAMPLE"
-        kill -0 "$PID" 2>/dev/null || { echo "  the program ended after $t s"; break; }
+        kill -0 "$(program_pid)" 2>/dev/null || { echo "  the program ended after $t s"; break; }
         kb="$(rss_kb)"
         printf '  %7d  %8d\n' "$t" "$kb"
         if [[ -z "$first" && $t -ge 60 ]]; then first="$kb" first_at=$t; fi
@@ -85,14 +95,15 @@ memory)
         awk -v a="$first" -v b="$last" -v s=$((last_at - first_at)) \
             'BEGIN { printf "growth from %d s on: %d kB in %d s, %.1f kB per try\n", '"$first_at"', b - a, s, (b - a) / (s / 5) }'
     fi
-    grep -c "" "$RUN/out.txt" >/dev/null 2>&1 && [[ -s "$RUN/out.txt" ]] &&
-        { echo "program output:"; head -3 "$RUN/out.txt" | cut -c1-160 | sed 's/^/  /'; }
     if [[ "${HEAPTRACK:-0}" == 1 ]]; then
-        kill "$PID" 2>/dev/null || true
+        # heaptrack writes its file once the program has ended.
+        kill "$(program_pid)" 2>/dev/null || true
         wait "$PID" 2>/dev/null || true
         PID=""
-        heaptrack_print -f "$RUN"/heap*.zst 2>/dev/null | grep -E "^(total runtime|calls to allocation|temporary|peak heap|peak RSS|total memory leaked)" || true
-        heaptrack_print -f "$RUN"/heap*.zst -l 1 -n 8 -s 0 -a 0 -p 0 -T 0 2>/dev/null | sed -n '/MOST MEMORY LEAKED/,$p' | head -60
+        # Ended by a signal, the program frees nothing: what heaptrack calls
+        # leaked is the heap in use at the end, to compare between durations.
+        heaptrack_print -f "$RUN"/heap*.zst -l 0 -a 0 -p 0 -T 0 2>/dev/null |
+            grep -E "^(calls to allocation|peak heap|total memory leaked)" | sed 's/total memory leaked/heap in use at the end/' || true
     fi
     ;;
 refused)
