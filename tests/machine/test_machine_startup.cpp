@@ -118,7 +118,9 @@ protected:
         c->password = kAccountPassword;
         return c;
     }
-    // Every connection the server allows is taken, by sessions of the test.
+    // Every connection the server allows is taken, by sessions of the test
+    // (the server allows no fewer than 10; a session with the SUPER right
+    // still gets one more, the machine's account does not).
     void fillServer() {
         const QString connected =
             QStringLiteral("select variable_value from information_schema.global_status where "
@@ -308,19 +310,24 @@ private:
 };
 
 // A machine that waits for its server through a long outage holds after many
-// tries what it held after its third: each try frees what the one before made.
+// tries what it held after the first ones: each try frees what the one before
+// made.
 TEST_F(StartBeforeServer, AMachineWaitingForItsServerHoldsNoMoreAfterManyTries) {
     server.stop();
     for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
         tries = 0;
+        // The table holds the two hooks in this Qt.
+        ASSERT_GE(qtHookData[1], 5u);
         const CountedObjects counted;
         const std::unique_ptr<ProgramStart> start = programStart(d, 20);
         ASSERT_EQ(start->begin(), ProgramStart::Outcome::Waiting);
-        ASSERT_TRUE(machine_tests::pumpUntil([&] { return tries >= 3; }, 30000));
+        // Qt's caches fill during the first tries.
+        constexpr int kWarmUpTries = 30;
+        ASSERT_TRUE(machine_tests::pumpUntil([&] { return tries >= kWarmUpTries; }, 60000));
         const Held early = CountedObjects::now();
         constexpr int kMoreTries = 30;
-        ASSERT_TRUE(machine_tests::pumpUntil([&] { return tries >= 3 + kMoreTries; }, 60000));
+        ASSERT_TRUE(machine_tests::pumpUntil([&] { return tries >= kWarmUpTries + kMoreTries; }, 60000));
         const Held late = CountedObjects::now();
         EXPECT_EQ(late.widgets, early.widgets);
         // Qt's gesture manager keeps a few gesture objects of its own, more
