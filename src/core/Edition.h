@@ -107,8 +107,10 @@ struct EditionTraits {
     bool machineStatusScreen;
     // Working date guarded ("Error3: "), tomorrow read, booking poll switched on at the end.
     bool startupGuardsDateAndPolls;
-    // Start-up: a database server that cannot be reached is waited for (tried
-    // again every few seconds, said on a screen of its own), not a box that ends the program.
+    // Start-up: a database server that cannot be reached, or that refuses the
+    // login for a cause that passes (too many connections, unknown account or
+    // database), is waited for (tried again every few seconds, said on a
+    // screen of its own), not a box that ends the program.
     bool waitsForServerAtStart;
     bool unitNameReconnects;       // failing unit name: "Error3: " and the connection reopened
     bool connectFailureNamesCause; // settings connect: access denied / cannot connect / other, one message

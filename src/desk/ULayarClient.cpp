@@ -42,6 +42,15 @@ QGroupBox* group(const QString& title, QWidget* content) {
     return box;
 }
 
+// Fields an edition does not show stay hidden children of the screen, so that
+// its handlers can still fill them and they go with the screen.
+void keepHidden(QWidget* screen, std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets) {
+        w->setParent(screen);
+        w->setVisible(false);
+    }
+}
+
 } // namespace
 
 TFLayarClient::TFLayarClient(core::App& app) : core::Form(app, QStringLiteral("FLayarClient")) {
@@ -178,16 +187,13 @@ void TFLayarClient::buildLayout() {
         top->addWidget(RzEdit1);
         top->addWidget(lbl_jabatan);
     } else {
-        cbb1->setVisible(false);
-        RzEdit1->setVisible(false);
-        lbl_jabatan->setVisible(false);
+        keepHidden(this, {cbb1, RzEdit1, lbl_jabatan});
     }
     if (t.hasDisplayChoice) {
         top->addWidget(cbb2);
         top->addWidget(edt_tv);
     } else {
-        cbb2->setVisible(false);
-        edt_tv->setVisible(false);
+        keepHidden(this, {cbb2, edt_tv});
     }
     top->addStretch();
     if (t.plainClientCaptions) {

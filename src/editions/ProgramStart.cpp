@@ -12,13 +12,42 @@ QString reasonOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// The server's refusals of a login that pass without anybody at the machine:
+// a full server or account, a host blocked after errors, a server shutting
+// down, or an account, right or database that the site mends on the server.
+bool isPassingRefusal(const std::exception& e) {
+    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
+    if (!database)
+        return false;
+    switch (database->code()) {
+    case 1040: // Too many connections
+    case 1203: // the account's max_user_connections reached
+    case 1226: // the account's hourly limits reached
+    case 1129: // host blocked after connection errors
+    case 1053: // server shutdown in progress
+    case 1044: // access denied to the database
+    case 1045: // access denied for the user
+    case 1130: // host not allowed to connect
+    case 1049: // unknown database
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A start worth trying again: the server cannot be reached, or it refuses for
+// a cause that passes.
+bool serverMayAcceptLater(const std::exception& e) {
+    return platform::isClientLibraryError(e) || isPassingRefusal(e);
+}
+
 } // namespace
 
 ProgramStart::ProgramStart(platform::Dialogs& dialogs, std::function<core::App&()> makeApp,
-                           std::function<void(int)> exit)
+                           std::function<void(int)> exit, int retryMs)
     : m_dialogs(dialogs), m_makeApp(std::move(makeApp)), m_exit(std::move(exit)) {
     m_retry.setSingleShot(true);
-    m_retry.setInterval(kServerRetryMs);
+    m_retry.setInterval(retryMs);
     QObject::connect(&m_retry, &QTimer::timeout, [this] {
         // A start that ends after its box ends the message loop as well.
         if (tryStart() && m_exitCode != 0)
@@ -42,7 +71,7 @@ bool ProgramStart::tryStart() {
         app.createForms();
     } catch (const std::exception& e) {
         const QString reason = reasonOf(e);
-        if (app.traits().waitsForServerAtStart && platform::isClientLibraryError(e)) {
+        if (app.traits().waitsForServerAtStart && serverMayAcceptLater(e)) {
             wait(app, reason);
             return false;
         }
@@ -71,7 +100,7 @@ void ProgramStart::wait(core::App& app, const QString& reason) {
     }
     m_screen->setText(app.startupFailureMessage(reason) +
                       QStringLiteral("\n\nMenunggu server database, dicoba lagi setiap %1 detik ...")
-                          .arg(kServerRetryMs / 1000));
+                          .arg(m_retry.interval() / 1000));
     if (app.traits().hasClockAndDailyRestart && !m_restartCheck.isActive()) {
         m_lastCheck = app.clock().now().time();
         m_restartCheck.start();

@@ -14,18 +14,22 @@ namespace editions {
 constexpr int kServerRetryMs = 5000;
 
 // The start of the program: the App's forms created and its main window
-// shown. A start that cannot reach the database server ends with the reason
-// in a box (a clerk starts the program again), except in an edition that
-// waits for its server: there a window of its own says so, the start is
-// tried again every few seconds and the daily restart times are kept, with
-// nobody at the machine.
+// shown. A start that cannot reach the database server, or that the server
+// refuses, ends with the reason in a box (a clerk starts the program again),
+// except in an edition that waits for its server: where the server cannot be
+// reached or refuses for a cause that passes (too many connections, an
+// account or database not there yet), a window of its own shows the reason,
+// the start is tried again every few seconds, each try with a new App in
+// place of the last, and the daily restart times are kept, with nobody at the
+// machine.
 class ProgramStart {
 public:
     enum class Outcome { Started, Waiting, Ended };
     // makeApp replaces the App by a new one without its forms and returns it;
-    // exit ends the message loop of a start that ends while it waits.
+    // exit ends the message loop of a start that ends while it waits; retryMs
+    // is the pause between two tries of a start that waits.
     ProgramStart(platform::Dialogs& dialogs, std::function<core::App&()> makeApp,
-                 std::function<void(int)> exit);
+                 std::function<void(int)> exit, int retryMs = kServerRetryMs);
 
     Outcome begin();
     // The program's exit code once the start has ended.
