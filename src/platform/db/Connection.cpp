@@ -7,6 +7,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <utility>
 
 namespace platform {
 
@@ -240,23 +241,32 @@ ResultSet Connection::execute(const QString& sql) {
     return result;
 }
 
+// The session keeps its short idle time-out from before the START TRANSACTION
+// until after the transaction has ended, so that no round trip of it leaves
+// the server waiting its ordinary idle time for a silent desk.
 Transaction::Transaction(Connection& connection) : m_connection(connection), m_open(true) {
-    m_connection.execute(QStringLiteral("START TRANSACTION"));
-    m_session = m_connection.session();
+    m_connection.ensureConnected();
     m_connection.holdSession();
+    try {
+        m_connection.execute(QStringLiteral("START TRANSACTION"));
+    } catch (...) {
+        m_connection.releaseSession();
+        throw;
+    }
+    m_session = m_connection.session();
 }
 
 Transaction::~Transaction() {
     if (!m_open)
         return;
-    finish();
     // A lost session has rolled the transaction back on the server already.
-    if (!m_connection.connected() || m_connection.session() != m_session)
-        return;
-    try {
-        m_connection.execute(QStringLiteral("ROLLBACK"));
-    } catch (...) {
+    if (m_connection.connected() && m_connection.session() == m_session) {
+        try {
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
     }
+    finish();
 }
 
 void Transaction::finish() {
@@ -285,17 +295,58 @@ void Transaction::commit() {
 }
 
 void Connection::holdSession() {
-    if (m_holds++ == 0 && m_handle)
-        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=") + QByteArray::number(heldIdleSeconds) +
-                     QByteArrayLiteral(", net_read_timeout=") + QByteArray::number(heldIdleSeconds) +
-                     QByteArrayLiteral(", net_write_timeout=") + QByteArray::number(heldIdleSeconds));
+    if (m_holds++ > 0 || !m_handle)
+        return;
+    m_heldSession = m_session;
+    m_restoreSetting = sessionTimeoutsSetting();
+    if (m_restoreSetting.isEmpty())
+        return;
+    const QByteArray held = QByteArray::number(heldIdleSeconds);
+    applySetting("SET SESSION wait_timeout=" + held + ", net_read_timeout=" + held +
+                 ", net_write_timeout=" + held);
 }
 
 void Connection::releaseSession() {
-    if (--m_holds == 0 && m_handle)
-        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=@@GLOBAL.wait_timeout, "
-                                       "net_read_timeout=@@GLOBAL.net_read_timeout, "
-                                       "net_write_timeout=@@GLOBAL.net_write_timeout"));
+    if (--m_holds > 0)
+        return;
+    const QByteArray restore = std::exchange(m_restoreSetting, QByteArray());
+    if (m_handle && m_session == m_heldSession && !restore.isEmpty())
+        applySetting(restore);
+}
+
+// The statement that puts the session's own time-outs back as they are now
+// (a site's per-user or init_connect values stay); empty when they cannot be
+// read, and then the hold leaves them alone.
+QByteArray Connection::sessionTimeoutsSetting() {
+    static const QByteArray read = QByteArrayLiteral(
+        "SELECT @@SESSION.wait_timeout, @@SESSION.net_read_timeout, @@SESSION.net_write_timeout");
+    if (mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size())) != 0) {
+        const unsigned code = mysql_errno(m_handle);
+        if (isConnectionLoss(code))
+            dropLostSession(serverError(m_handle), code);
+        return {};
+    }
+    MYSQL_RES* result = mysql_store_result(m_handle);
+    if (!result) {
+        const unsigned code = mysql_errno(m_handle);
+        if (isConnectionLoss(code))
+            dropLostSession(serverError(m_handle), code);
+        return {};
+    }
+    QList<QByteArray> values;
+    if (MYSQL_ROW row = mysql_fetch_row(result); row && mysql_num_fields(result) == 3)
+        for (unsigned i = 0; i < 3; ++i) {
+            bool number = false;
+            const QByteArray value(row[i] ? row[i] : "");
+            value.toULongLong(&number);
+            if (number)
+                values << value;
+        }
+    mysql_free_result(result);
+    if (values.size() != 3)
+        return {};
+    return "SET SESSION wait_timeout=" + values[0] + ", net_read_timeout=" + values[1] +
+           ", net_write_timeout=" + values[2];
 }
 
 // A setting the server refuses leaves the session as it was; a lost link
@@ -365,11 +416,13 @@ bool Connection::sessionGone(const SessionRef& session) {
         return false;
     // Thread ids start again with a restart of the server: an id is that
     // session's only while the server has been up since before it opened.
-    const double uptime =
-        execute(QStringLiteral("SELECT VARIABLE_VALUE AS up FROM information_schema.GLOBAL_STATUS "
-                               "WHERE VARIABLE_NAME='UPTIME'"))
-            .firstValue(QStringLiteral("up"))
-            .toDouble();
+    // SHOW, not information_schema.GLOBAL_STATUS, which MySQL 5.7 hides and 8.0 dropped.
+    bool known = false;
+    const double uptime = execute(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'"))
+                              .firstValue(QStringLiteral("Value"))
+                              .toDouble(&known);
+    if (!known)
+        return false;
     const double openedSecondsAgo = double(steadyMs() - session.openedMs) / 1000.0;
     if (openedSecondsAgo > uptime + 1.0)
         return true;

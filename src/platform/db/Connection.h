@@ -107,9 +107,12 @@ public:
     // A transaction or named lock of the current session holds it: while
     // one is held, a lost session is not replaced by a new one. While the
     // first hold lasts, the server ends the session after heldIdleSeconds of
-    // silence (its locks with it); the last release restores the server's
-    // idle time-out, so that a desk idle between presses keeps its session.
-    // Neither throws: a link lost meanwhile shows at the next statement.
+    // silence (its locks with it); the last release puts back the idle
+    // time-outs the session had before, so that a desk idle between presses
+    // keeps its session. A holder calls holdSession() before it asks for its
+    // lock or transaction and releaseSession() after it has given it back, so
+    // that every round trip in which the session may hold something is
+    // covered. Neither throws: a link lost meanwhile shows at the next statement.
     void holdSession();
     void releaseSession();
     // The session now open (threadId 0 when none), and the last one lost.
@@ -148,6 +151,7 @@ private:
     void dropLostSession(const QString& text, unsigned code);
     // Runs a session setting that no caller counts among its statements.
     void applySetting(const QByteArray& statement);
+    QByteArray sessionTimeoutsSetting();
     bool sessionGone(const SessionRef& session);
     std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
@@ -155,6 +159,10 @@ private:
     int m_statements = 0;
     int m_session = 0;
     int m_holds = 0;
+    // The session whose time-outs the first hold shortened, and the setting
+    // that puts them back.
+    int m_heldSession = 0;
+    QByteArray m_restoreSetting;
     int m_unreachable = 0;
     unsigned long m_threadId = 0;
     qint64 m_openedMs = 0;
