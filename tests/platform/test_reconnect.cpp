@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -287,6 +289,40 @@ TEST_F(LostSession, AHoldPutsBackTheSessionsOwnTimeOutsNotTheServers) {
         EXPECT_FALSE(busy.acquired());
         EXPECT_EQ(timeouts("session"), own) << "after a lock that was not granted";
     }
+}
+
+// A transaction rolled back after a failed step, whose link goes silent (no
+// close) as it sends the ROLLBACK: the server ends the session within the
+// held-session time-out, and its row holds another session no longer.
+TEST_F(LostSession, ATransactionWhoseLinkGoesSilentAsItRollsBackHoldsItsRowLessThanTwoMinutes) {
+    testing_support::LinkRelay link(db.server().port);
+    Connection silent;
+    aim(silent, link.port());
+    silent.linkTimeoutSeconds = 2;
+    {
+        platform::Transaction tx(silent);
+        silent.execute(QStringLiteral("update units set unit='Poli Anak' where id=1"));
+        link.marker = "ROLLBACK";
+        link.at = testing_support::LinkRelay::At::SilentBefore;
+    }
+    EXPECT_EQ(link.atCount, 1);
+    Connection other;
+    aim(other, db.server().port);
+    QElapsedTimer waited;
+    waited.start();
+    bool written = false;
+    while (!written && waited.elapsed() < 120000)
+        written = [&] {
+            try {
+                other.execute(QStringLiteral("update units set aktif=1 where id=1"));
+                return true;
+            } catch (const DatabaseError&) {
+                return false;
+            }
+        }();
+    ASSERT_TRUE(written) << "the row stayed locked for two minutes";
+    EXPECT_LT(waited.elapsed(), (platform::kHeldSessionIdleSeconds + 10) * 1000);
+    EXPECT_EQ(db.scalar(QStringLiteral("select unit from units where id=1")), QStringLiteral("Poli Umum"));
 }
 
 // A server without information_schema.GLOBAL_STATUS (MySQL 8.0 has none, 5.7
