@@ -245,7 +245,8 @@ TEST_F(LostSession, TheServerEndsASilentSessionSoonOnlyWhileItHoldsALockOrTransa
 // A session whose own idle time-outs differ from the server's (a site's
 // per-user or init_connect values) has its own back after every hold: a lock
 // holding a transaction, a transaction holding a lock, and a lock that was
-// not granted; while a hold lasts, the short ones apply.
+// not granted; while a hold lasts, the short ones apply (an own one that is
+// shorter stays).
 TEST_F(LostSession, AHoldPutsBackTheSessionsOwnTimeOutsNotTheServers) {
     const auto timeouts = [this](const char* scope) {
         const platform::ResultSet t = desk.execute(
@@ -255,11 +256,12 @@ TEST_F(LostSession, AHoldPutsBackTheSessionsOwnTimeOutsNotTheServers) {
         return QStringList{t.firstValue(QStringLiteral("w")), t.firstValue(QStringLiteral("r")),
                            t.firstValue(QStringLiteral("s"))};
     };
-    desk.execute(QStringLiteral("SET SESSION wait_timeout=777, net_read_timeout=71, net_write_timeout=73"));
-    const QStringList own{QStringLiteral("777"), QStringLiteral("71"), QStringLiteral("73")};
+    desk.execute(QStringLiteral("SET SESSION wait_timeout=777, net_read_timeout=12, net_write_timeout=73"));
+    const QStringList own{QStringLiteral("777"), QStringLiteral("12"), QStringLiteral("73")};
     ASSERT_NE(timeouts("global"), own);
+    // The session's own shorter read time-out stays while it holds.
     const QString h = QString::number(platform::kHeldSessionIdleSeconds);
-    const QStringList held{h, h, h};
+    const QStringList held{h, QStringLiteral("12"), h};
     {
         platform::NamedLock lock(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
         ASSERT_TRUE(lock.acquired());

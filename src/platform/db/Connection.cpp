@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <errmsg.h>
 #include <mysql.h>
@@ -31,6 +32,13 @@ qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Sets the session's idle time-out and the link time-outs the server keeps.
+QByteArray timeoutsSetting(const SessionTimeouts& seconds) {
+    return "SET SESSION wait_timeout=" + QByteArray::number(seconds[0]) +
+           ", net_read_timeout=" + QByteArray::number(seconds[1]) +
+           ", net_write_timeout=" + QByteArray::number(seconds[2]);
 }
 
 QString serverError(st_mysql* handle) {
@@ -298,12 +306,15 @@ void Connection::holdSession() {
     if (m_holds++ > 0 || !m_handle)
         return;
     m_heldSession = m_session;
-    m_restoreSetting = sessionTimeoutsSetting();
-    if (m_restoreSetting.isEmpty())
+    const std::optional<SessionTimeouts> own = sessionTimeouts();
+    if (!own)
         return;
-    const QByteArray held = QByteArray::number(heldIdleSeconds);
-    applySetting("SET SESSION wait_timeout=" + held + ", net_read_timeout=" + held +
-                 ", net_write_timeout=" + held);
+    m_restoreSetting = timeoutsSetting(*own);
+    // A session whose own time-out is shorter keeps it.
+    SessionTimeouts held = *own;
+    for (qulonglong& seconds : held)
+        seconds = std::min(seconds, qulonglong(heldIdleSeconds));
+    applySetting(timeoutsSetting(held));
 }
 
 void Connection::releaseSession() {
@@ -314,46 +325,37 @@ void Connection::releaseSession() {
         applySetting(restore);
 }
 
-// The statement that puts the session's own time-outs back as they are now
-// (a site's per-user or init_connect values stay); empty when they cannot be
-// read, and then the hold leaves them alone.
-QByteArray Connection::sessionTimeoutsSetting() {
+// The session's own time-outs as they are now (a site's per-user or
+// init_connect values included); nothing when they cannot be read, and then
+// the hold leaves them alone.
+std::optional<SessionTimeouts> Connection::sessionTimeouts() {
     static const QByteArray read = QByteArrayLiteral(
         "SELECT @@SESSION.wait_timeout, @@SESSION.net_read_timeout, @@SESSION.net_write_timeout");
-    if (mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size())) != 0) {
-        const unsigned code = mysql_errno(m_handle);
-        if (isConnectionLoss(code))
-            dropLostSession(serverError(m_handle), code);
-        return {};
+    MYSQL_RES* result = nullptr;
+    if (mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size())) != 0 ||
+        !(result = mysql_store_result(m_handle))) {
+        dropIfLost();
+        return std::nullopt;
     }
-    MYSQL_RES* result = mysql_store_result(m_handle);
-    if (!result) {
-        const unsigned code = mysql_errno(m_handle);
-        if (isConnectionLoss(code))
-            dropLostSession(serverError(m_handle), code);
-        return {};
-    }
-    QList<QByteArray> values;
-    if (MYSQL_ROW row = mysql_fetch_row(result); row && mysql_num_fields(result) == 3)
-        for (unsigned i = 0; i < 3; ++i) {
-            bool number = false;
-            const QByteArray value(row[i] ? row[i] : "");
-            value.toULongLong(&number);
-            if (number)
-                values << value;
-        }
+    SessionTimeouts values{};
+    bool all = mysql_num_fields(result) == values.size();
+    MYSQL_ROW row = all ? mysql_fetch_row(result) : nullptr;
+    for (size_t i = 0; all && i < values.size(); ++i)
+        values[i] = QByteArray(row && row[i] ? row[i] : "").toULongLong(&all);
     mysql_free_result(result);
-    if (values.size() != 3)
-        return {};
-    return "SET SESSION wait_timeout=" + values[0] + ", net_read_timeout=" + values[1] +
-           ", net_write_timeout=" + values[2];
+    if (!all)
+        return std::nullopt;
+    return values;
 }
 
 // A setting the server refuses leaves the session as it was; a lost link
 // drops the session, which the holder's next statement reports.
 void Connection::applySetting(const QByteArray& statement) {
-    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) == 0)
-        return;
+    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+        dropIfLost();
+}
+
+void Connection::dropIfLost() {
     const unsigned code = mysql_errno(m_handle);
     if (isConnectionLoss(code))
         dropLostSession(serverError(m_handle), code);

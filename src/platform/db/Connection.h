@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ struct SessionRef {
     unsigned long threadId = 0;
     qint64 openedMs = 0;
 };
+
+// A session's wait_timeout, net_read_timeout and net_write_timeout, in seconds.
+using SessionTimeouts = std::array<qulonglong, 3>;
 
 // Rows of one result, every value kept as the text the server sent.
 struct ResultSet {
@@ -151,7 +155,9 @@ private:
     void dropLostSession(const QString& text, unsigned code);
     // Runs a session setting that no caller counts among its statements.
     void applySetting(const QByteArray& statement);
-    QByteArray sessionTimeoutsSetting();
+    std::optional<SessionTimeouts> sessionTimeouts();
+    // After a session setting failed: a lost link drops the session.
+    void dropIfLost();
     bool sessionGone(const SessionRef& session);
     std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
