@@ -3,10 +3,17 @@
 // or while one desk is frozen mid-save (desk-freeze: SIGSTOP of desk 0 once its
 // save has begun its transaction, SIGCONT after D seconds) or cut off
 // silently mid-save (desk-silent: desk 0's link, through a relay, forwards
-// nothing and closes nothing from then on).
+// nothing and closes nothing from then on). The same two faults can fall on
+// the first or the last round trip of desk 0's numbering lock: as the server
+// grants it (desk-silent-at-lock: the answer is lost; desk-freeze-at-lock:
+// frozen once it has the answer) or as desk 0 gives it back
+// (desk-silent-at-release: the RELEASE_LOCK is lost; desk-freeze-at-release:
+// frozen as it sends it, which reaches the server at the thaw).
 //
 //   fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D]
-//                [--fault kill|freeze|desk-freeze|desk-silent] [--old-link 1]
+//                [--fault kill|freeze|desk-freeze|desk-silent|desk-silent-at-lock|
+//                         desk-silent-at-release|desk-freeze-at-lock|desk-freeze-at-release]
+//                [--old-link 1]
 //
 // The program starts a server of its own (scripts/mariadb.sh; on a port of
 // DESK_TEST_SPARE_PORTS when set), arranges one database, and runs N desk
@@ -57,7 +64,16 @@ struct Options {
     int seconds = 24;
     int killAfter = 8;
     int down = 3;
-    enum class Fault { Kill, Freeze, DeskFreeze, DeskSilent } fault = Fault::Kill;
+    enum class Fault {
+        Kill,
+        Freeze,
+        DeskFreeze,
+        DeskSilent,
+        DeskSilentAtLock,
+        DeskSilentAtRelease,
+        DeskFreezeAtLock,
+        DeskFreezeAtRelease
+    } fault = Fault::Kill;
     bool oldLink = false;
     // Desk process only.
     int desk = -1;
@@ -424,6 +440,63 @@ Fate fateOf(testing_support::TestDatabase& db, Role role, const QString& id, con
     return Fate::Half;
 }
 
+// The faults of one desk: option, what the run prints, what desk 0's relay
+// does at a round trip of its numbering lock (None: at the save's START
+// TRANSACTION), and whether desk 0 is frozen (else cut off silently).
+struct DeskFault {
+    const char* option;
+    Options::Fault fault;
+    const char* told;
+    testing_support::LinkRelay::At at;
+    bool frozen;
+};
+using At = testing_support::LinkRelay::At;
+const DeskFault kDeskFaults[] = {
+    {"desk-freeze", Options::Fault::DeskFreeze, "frozen mid-save", At::None, true},
+    {"desk-silent", Options::Fault::DeskSilent, "cut off silently mid-save", At::None, false},
+    {"desk-silent-at-lock", Options::Fault::DeskSilentAtLock, "cut off silently as it got the numbering lock",
+     At::SilentAfter, false},
+    {"desk-silent-at-release", Options::Fault::DeskSilentAtRelease,
+     "cut off silently as it gave the numbering lock back", At::SilentBefore, false},
+    {"desk-freeze-at-lock", Options::Fault::DeskFreezeAtLock, "frozen as it got the numbering lock",
+     At::CallAfter, true},
+    {"desk-freeze-at-release", Options::Fault::DeskFreezeAtRelease,
+     "frozen as it gave the numbering lock back", At::CallBefore, true},
+};
+
+const DeskFault* deskFaultOf(Options::Fault fault) {
+    for (const DeskFault& f : kDeskFaults)
+        if (f.fault == fault)
+            return &f;
+    return nullptr;
+}
+
+// Arms desk 0's relay: the fault falls on its next save, once its transaction
+// has begun (the numbering and arrival locks are held then), or at the named
+// round trip of its numbering lock. A frozen desk's cutAt is set; a statement
+// held while it is frozen goes on once thawed is set.
+void armDeskFault(testing_support::LinkRelay& relay, const DeskFault& fault, qint64 pid,
+                  std::atomic<qint64>& cutAt, std::atomic<bool>& thawed) {
+    using testing_support::LinkRelay;
+    const auto freeze = [&cutAt, pid] {
+        ::kill(pid_t(pid), SIGSTOP);
+        cutAt = now();
+    };
+    relay.inTransaction = freeze;
+    const bool atRelease = fault.at == At::SilentBefore || fault.at == At::CallBefore;
+    relay.atStatement = [freeze, &thawed, atRelease] {
+        freeze();
+        while (atRelease && !thawed)
+            QThread::msleep(5);
+    };
+    if (fault.at == At::None) {
+        relay.cut = fault.frozen ? LinkRelay::Cut::CallInTransaction : LinkRelay::Cut::SilentInTransaction;
+        return;
+    }
+    relay.marker = atRelease ? "RELEASE_LOCK(\"queue-numbering" : "\"queue-numbering\"";
+    relay.at = fault.at;
+}
+
 int runOutage(const Options& o) {
     testing_support::RestartableServer server;
     const ServerAddress address = server.address();
@@ -440,7 +513,7 @@ int runOutage(const Options& o) {
     environment.insert(QStringLiteral("DESK_TEST_DB_HOST"), address.host);
     environment.insert(QStringLiteral("DESK_TEST_DB_USER"), address.user);
     environment.insert(QStringLiteral("DESK_TEST_DB_PASSWORD"), address.password);
-    const bool deskFault = o.fault == Options::Fault::DeskFreeze || o.fault == Options::Fault::DeskSilent;
+    const DeskFault* deskFault = deskFaultOf(o.fault);
     // Desk 0 reaches the server through a relay that can cut it off or freeze it mid-save.
     std::unique_ptr<testing_support::LinkRelay> relay;
     if (deskFault)
@@ -466,29 +539,23 @@ int runOutage(const Options& o) {
     qint64 upAt = faultAt;
     const bool freeze = o.fault == Options::Fault::Freeze;
     if (deskFault) {
-        // The fault falls on desk 0's next save, once its transaction has begun
-        // (the numbering and arrival locks are held then).
         std::atomic<qint64> cutAt{0};
+        std::atomic<bool> thawed{false};
         const qint64 frozenPid = desks.front()->processId();
-        relay->inTransaction = [&cutAt, frozenPid] {
-            ::kill(pid_t(frozenPid), SIGSTOP);
-            cutAt = now();
-        };
-        relay->cut = o.fault == Options::Fault::DeskFreeze
-                         ? testing_support::LinkRelay::Cut::CallInTransaction
-                         : testing_support::LinkRelay::Cut::SilentInTransaction;
-        while (relay->cuts == 0 && now() < desk.until)
+        armDeskFault(*relay, *deskFault, frozenPid, cutAt, thawed);
+        while (relay->cuts == 0 && relay->atCount == 0 && now() < desk.until)
             QThread::msleep(5);
-        faultAt = o.fault == Options::Fault::DeskFreeze && cutAt ? cutAt.load() : now();
-        if (o.fault == Options::Fault::DeskFreeze) {
+        const bool deskFrozen = deskFault->frozen;
+        faultAt = deskFrozen && cutAt ? cutAt.load() : now();
+        if (deskFrozen) {
             QThread::msleep(ulong(o.down) * 1000);
             ::kill(pid_t(frozenPid), SIGCONT);
+            thawed = true;
         }
         upAt = now();
         std::printf(
-            "desk 0 %s mid-save at %.1f s%s\n",
-            o.fault == Options::Fault::DeskFreeze ? "frozen" : "cut off silently", (faultAt - start) / 1000.0,
-            o.fault == Options::Fault::DeskFreeze
+            "desk 0 %s at %.1f s%s\n", deskFault->told, (faultAt - start) / 1000.0,
+            deskFrozen
                 ? qPrintable(QStringLiteral(", going on at %1 s").arg((upAt - start) / 1000.0, 0, 'f', 1))
                 : "");
     } else {
@@ -669,6 +736,15 @@ int runOutage(const Options& o) {
     return 0;
 }
 
+Options::Fault faultNamed(const QString& name) {
+    if (name == QStringLiteral("freeze"))
+        return Options::Fault::Freeze;
+    for (const DeskFault& f : kDeskFaults)
+        if (name == QLatin1String(f.option))
+            return f.fault;
+    return Options::Fault::Kill;
+}
+
 Options parse(const QStringList& args) {
     Options o;
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -693,10 +769,7 @@ Options parse(const QStringList& args) {
         else if (key == QStringLiteral("--until"))
             o.until = value.toLongLong();
         else if (key == QStringLiteral("--fault"))
-            o.fault = value == QStringLiteral("freeze")        ? Options::Fault::Freeze
-                      : value == QStringLiteral("desk-freeze") ? Options::Fault::DeskFreeze
-                      : value == QStringLiteral("desk-silent") ? Options::Fault::DeskSilent
-                                                               : Options::Fault::Kill;
+            o.fault = faultNamed(value);
         else if (key == QStringLiteral("--old-link"))
             o.oldLink = value != QStringLiteral("0");
     }
@@ -711,8 +784,11 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     const Options o = parse(arguments);
     if (o.desks < 1 || o.killAfter < 0 || o.down < 0 || o.seconds <= o.killAfter + o.down) {
-        std::fprintf(stderr, "usage: fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D] "
-                             "[--fault kill|freeze|desk-freeze|desk-silent] [--old-link 1] (S > K + D)\n");
+        std::fprintf(stderr,
+                     "usage: fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D] "
+                     "[--fault kill|freeze|desk-freeze|desk-silent|desk-silent-at-lock|"
+                     "desk-silent-at-release|desk-freeze-at-lock|desk-freeze-at-release] [--old-link 1] "
+                     "(S > K + D)\n");
         return 2;
     }
     try {

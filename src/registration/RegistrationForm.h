@@ -28,7 +28,8 @@ public:
 
 // The link went while the answer to a save's COMMIT was on its way, and the
 // server has not answered since: whether the save was written is not known
-// yet. The next save of the form looks it up first.
+// yet. Every later save of the form looks it up first; until it is known,
+// only that same registration is refused.
 class RegistrationUnconfirmed : public platform::AppError {
 public:
     using AppError::AppError;
@@ -234,15 +235,19 @@ private:
         // can be written any more and the look-up can be trusted.
         platform::SessionRef session;
     };
-    // Looks the unconfirmed save up; nothing when the server does not answer
+    // Looks an unconfirmed save up; nothing when the server does not answer
     // or the lost session cannot be confirmed ended.
-    std::optional<bool> lookUpUnconfirmed();
-    // The save of the lost COMMIT looked up right away.
+    std::optional<bool> lookUpUnconfirmed(const UnconfirmedSave& save);
+    // The form now shows the registration of that save (same patient and visit date).
+    bool showsRegistrationOf(const UnconfirmedSave& save) const;
+    // The save of the lost COMMIT (the last unconfirmed one) looked up right away.
     SaveOutcome confirmLostCommit(const platform::DatabaseError& lost);
-    // Before a new save: the earlier unconfirmed one looked up. Returns its
-    // outcome when it was this same registration and is written.
+    // Before a new save: the earlier unconfirmed ones looked up. Returns the
+    // outcome of one that was this same registration and is written;
+    // RegistrationUnconfirmed when this registration's own is still unknown.
     std::optional<SaveOutcome> settleUnconfirmed();
-    std::optional<UnconfirmedSave> m_unconfirmed;
+    // Saves whose outcome is still unknown, oldest first.
+    QList<UnconfirmedSave> m_unconfirmed;
     // What did not follow the last committed save: step and error.
     QStringList m_notFollowed;
 

@@ -31,9 +31,8 @@ void RegistrationForm::reportAfterSave() {
 RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,
                                                                      bool writeVisit) {
     m_notFollowed.clear();
-    if (m_unconfirmed)
-        if (const std::optional<SaveOutcome> earlier = settleUnconfirmed())
-            return *earlier;
+    if (const std::optional<SaveOutcome> earlier = settleUnconfirmed())
+        return *earlier;
     std::optional<SaveOutcome> beforeCommit;
     try {
         return saveUnderLocks(form, numbered, writeVisit, beforeCommit);
@@ -42,18 +41,14 @@ RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const Visit
         // wrote is on the server or nowhere.
         if (!beforeCommit || (!beforeCommit->visit && !beforeCommit->rowsWritten))
             throw;
-        m_unconfirmed = UnconfirmedSave{*beforeCommit,
-                                        edt_noindexinbox->text(),
-                                        edt_namapasieninbox->text(),
-                                        tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                        numbers,
-                                        lost.session()};
+        m_unconfirmed.append(UnconfirmedSave{
+            *beforeCommit, edt_noindexinbox->text(), edt_namapasieninbox->text(),
+            tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd")), numbers, lost.session()});
         return confirmLostCommit(lost);
     }
 }
 
-std::optional<bool> RegistrationForm::lookUpUnconfirmed() {
-    const UnconfirmedSave& save = *m_unconfirmed;
+std::optional<bool> RegistrationForm::lookUpUnconfirmed(const UnconfirmedSave& save) {
     // A COMMIT held on the way may still reach a session that lives on: the
     // look-up is trusted only once that session is gone.
     return app().connection().lookUpAfterLoss(save.session, [&save](platform::Connection& connection) {
@@ -74,6 +69,11 @@ std::optional<bool> RegistrationForm::lookUpUnconfirmed() {
     });
 }
 
+bool RegistrationForm::showsRegistrationOf(const UnconfirmedSave& save) const {
+    return save.patientId == edt_noindexinbox->text() &&
+           save.visitDate == tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 namespace {
 
 QString unconfirmedText(const QString& name) {
@@ -86,35 +86,43 @@ QString unconfirmedText(const QString& name) {
 } // namespace
 
 RegistrationForm::SaveOutcome RegistrationForm::confirmLostCommit(const platform::DatabaseError& lost) {
-    const std::optional<bool> written = lookUpUnconfirmed();
+    const std::optional<bool> written = lookUpUnconfirmed(m_unconfirmed.last());
     if (!written)
-        throw RegistrationUnconfirmed(unconfirmedText(m_unconfirmed->name));
-    const SaveOutcome outcome = m_unconfirmed->outcome;
-    m_unconfirmed.reset();
+        throw RegistrationUnconfirmed(unconfirmedText(m_unconfirmed.last().name));
+    const UnconfirmedSave save = m_unconfirmed.takeLast();
     if (!*written)
         throw platform::DatabaseError(lost.text() + QStringLiteral("\r\nPendaftaran tidak tersimpan."),
                                       lost.code());
-    return outcome;
+    return save.outcome;
 }
 
+// Every earlier save still unknown is looked up. One that stays unknown keeps
+// only its own registration from being saved again; the form goes on for
+// another patient meanwhile.
 std::optional<RegistrationForm::SaveOutcome> RegistrationForm::settleUnconfirmed() {
-    const std::optional<bool> written = lookUpUnconfirmed();
-    if (!written)
-        throw RegistrationUnconfirmed(unconfirmedText(m_unconfirmed->name));
-    const UnconfirmedSave earlier = *m_unconfirmed;
-    m_unconfirmed.reset();
-    if (!*written)
-        return std::nullopt;
-    const bool same = earlier.patientId == edt_noindexinbox->text() &&
-                      earlier.visitDate == tgl_kunjunganinbox->date().toString(QStringLiteral("yyyy-MM-dd"));
-    dialogs().showMessage(
-        QStringLiteral("Pendaftaran %1 sudah tersimpan sebelum koneksi terputus%2.")
-            .arg(earlier.name, same ? QStringLiteral(", tidak disimpan ulang") : QString()));
-    if (!same)
-        return std::nullopt;
-    // The steps after the save go on with the numbers of the written rows.
-    numbers = earlier.numbers;
-    return earlier.outcome;
+    for (qsizetype i = 0; i < m_unconfirmed.size();) {
+        const std::optional<bool> written = lookUpUnconfirmed(m_unconfirmed[i]);
+        if (!written) {
+            ++i;
+            continue;
+        }
+        const UnconfirmedSave earlier = m_unconfirmed.takeAt(i);
+        if (!*written)
+            continue;
+        const bool same = showsRegistrationOf(earlier);
+        dialogs().showMessage(
+            QStringLiteral("Pendaftaran %1 sudah tersimpan sebelum koneksi terputus%2.")
+                .arg(earlier.name, same ? QStringLiteral(", tidak disimpan ulang") : QString()));
+        if (same) {
+            // The steps after the save go on with the numbers of the written rows.
+            numbers = earlier.numbers;
+            return earlier.outcome;
+        }
+    }
+    for (const UnconfirmedSave& unknown : m_unconfirmed)
+        if (showsRegistrationOf(unknown))
+            throw RegistrationUnconfirmed(unconfirmedText(unknown.name));
+    return std::nullopt;
 }
 
 } // namespace registration

@@ -1,9 +1,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/NamedLock.h"
 #include "platform/db/Query.h"
+#include "support/LinkRelay.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +51,14 @@ protected:
         return 0;
     }
     int units() { return db.scalar(QStringLiteral("select count(*) from units")).toInt(); }
+    // Points another connection at the test's database, on the given port.
+    void aim(Connection& c, int port) const {
+        c.hostName = db.server().host;
+        c.port = port;
+        c.user = db.server().user;
+        c.password = db.server().password;
+        c.database = db.name();
+    }
 
     RestartableServer server;
     TestDatabase db{server.address()};
@@ -229,6 +240,119 @@ TEST_F(LostSession, TheServerEndsASilentSessionSoonOnlyWhileItHoldsALockOrTransa
         EXPECT_EQ(session(), QStringList({held, held, held}));
     }
     EXPECT_EQ(session(), serverOwn);
+}
+
+// A session whose own idle time-outs differ from the server's (a site's
+// per-user or init_connect values) has its own back after every hold: a lock
+// holding a transaction, a transaction holding a lock, and a lock that was
+// not granted; while a hold lasts, the short ones apply (an own one that is
+// shorter stays).
+TEST_F(LostSession, AHoldPutsBackTheSessionsOwnTimeOutsNotTheServers) {
+    const auto timeouts = [this](const char* scope) {
+        const platform::ResultSet t = desk.execute(
+            QStringLiteral(
+                "select @@%1.wait_timeout as w, @@%1.net_read_timeout as r, @@%1.net_write_timeout as s")
+                .arg(QLatin1String(scope)));
+        return QStringList{t.firstValue(QStringLiteral("w")), t.firstValue(QStringLiteral("r")),
+                           t.firstValue(QStringLiteral("s"))};
+    };
+    desk.execute(QStringLiteral("SET SESSION wait_timeout=777, net_read_timeout=12, net_write_timeout=73"));
+    const QStringList own{QStringLiteral("777"), QStringLiteral("12"), QStringLiteral("73")};
+    ASSERT_NE(timeouts("global"), own);
+    // The session's own shorter read time-out stays while it holds.
+    const QString h = QString::number(platform::kHeldSessionIdleSeconds);
+    const QStringList held{h, QStringLiteral("12"), h};
+    {
+        platform::NamedLock lock(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+        ASSERT_TRUE(lock.acquired());
+        {
+            platform::Transaction tx(desk);
+            EXPECT_EQ(timeouts("session"), held);
+            tx.commit();
+        }
+        EXPECT_EQ(timeouts("session"), held) << "the lock still holds the session";
+    }
+    EXPECT_EQ(timeouts("session"), own) << "after a lock holding a transaction";
+    {
+        platform::Transaction tx(desk);
+        {
+            platform::NamedLock lock(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+            ASSERT_TRUE(lock.acquired());
+        }
+        EXPECT_EQ(timeouts("session"), held) << "the transaction still holds the session";
+    }
+    EXPECT_EQ(timeouts("session"), own) << "after a transaction holding a lock";
+    {
+        Connection other;
+        aim(other, db.server().port);
+        platform::NamedLock taken(other, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+        ASSERT_TRUE(taken.acquired());
+        platform::NamedLock busy(desk, QStringLiteral("numbering"), QStringLiteral("A"), 0);
+        EXPECT_FALSE(busy.acquired());
+        EXPECT_EQ(timeouts("session"), own) << "after a lock that was not granted";
+    }
+}
+
+// A transaction rolled back after a failed step, whose link goes silent (no
+// close) as it sends the ROLLBACK: the server ends the session within the
+// held-session time-out, and its row holds another session no longer.
+TEST_F(LostSession, ATransactionWhoseLinkGoesSilentAsItRollsBackHoldsItsRowLessThanTwoMinutes) {
+    testing_support::LinkRelay link(db.server().port);
+    Connection silent;
+    aim(silent, link.port());
+    silent.linkTimeoutSeconds = 2;
+    {
+        platform::Transaction tx(silent);
+        silent.execute(QStringLiteral("update units set unit='Poli Anak' where id=1"));
+        link.marker = "ROLLBACK";
+        link.at = testing_support::LinkRelay::At::SilentBefore;
+    }
+    EXPECT_EQ(link.atCount, 1);
+    Connection other;
+    aim(other, db.server().port);
+    QElapsedTimer waited;
+    waited.start();
+    bool written = false;
+    while (!written && waited.elapsed() < 120000)
+        written = [&] {
+            try {
+                other.execute(QStringLiteral("update units set aktif=1 where id=1"));
+                return true;
+            } catch (const DatabaseError&) {
+                return false;
+            }
+        }();
+    ASSERT_TRUE(written) << "the row stayed locked for two minutes";
+    EXPECT_LT(waited.elapsed(), (platform::kHeldSessionIdleSeconds + 10) * 1000);
+    EXPECT_EQ(db.scalar(QStringLiteral("select unit from units where id=1")), QStringLiteral("Poli Umum"));
+}
+
+// A server without information_schema.GLOBAL_STATUS (MySQL 8.0 has none, 5.7
+// hides it) still tells its uptime: a session is ended by its id there too.
+TEST_F(LostSession, EndingASessionByItsIdWorksOnAServerWithoutGlobalStatusInInformationSchema) {
+    testing_support::LinkRelay link(db.server().port);
+    link.marker = "information_schema.GLOBAL_STATUS";
+    link.refusal.text = "Unknown table 'GLOBAL_STATUS' in information_schema";
+    link.at = testing_support::LinkRelay::At::Refuse;
+    Connection checker;
+    aim(checker, link.port());
+    // The server's uptime counts whole seconds: in its first one a session
+    // cannot be told from one of the run before.
+    while (checker.execute(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'"))
+               .firstValue(QStringLiteral("Value"))
+               .toInt() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Connection alive;
+    aim(alive, db.server().port);
+    alive.execute(QStringLiteral("select 1"));
+
+    EXPECT_TRUE(checker.endSession(alive.currentSession()));
+    try {
+        alive.execute(QStringLiteral("select 1"));
+        ADD_FAILURE() << "the ended session still answers";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(platform::isConnectionLoss(e.code())) << e.text().toStdString();
+    }
 }
 
 // A session ended by its id is gone before endSession returns; after a

@@ -420,3 +420,144 @@ TEST_F(SaveOutcome, AFrozenDeskMidSaveHoldsTheOtherDesksLessThanTwoMinutes) {
 }
 
 } // namespace
+
+namespace {
+
+// A desk's link goes silent (no close) in the first or the last round trip of
+// its save's numbering lock: as the server grants the lock, or as the desk
+// sends it back after the commit. The server ends that session within its
+// held-session time-out, and the other desk numbers meanwhile.
+TEST_F(SaveOutcome, ADeskWhoseLinkGoesSilentAsItTakesOrGivesBackTheLockHoldsTheOtherDesksLessThanTwoMinutes) {
+    struct Case {
+        const char* name;
+        LinkRelay::At at;
+        const char* marker;
+        const char* visits;
+    };
+    for (const Case& c :
+         {Case{"right after the lock is asked for", LinkRelay::At::SilentAfter, "GET_LOCK(", "0"},
+          Case{"right before it is given back", LinkRelay::At::SilentBefore, "RELEASE_LOCK(\"queue-numbering",
+               "1"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"visits", "histories", "expenses", "bpjs_registrations", "finger_unit",
+                                  "finger_online_pasien", "finger_laporan"})
+            db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        LinkRelay link(db.server().port);
+        {
+            core::AppSettings s(settingsPath());
+            s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+        }
+        RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+        link.marker = c.marker;
+        link.at = c.at;
+        std::optional<double> seconds;
+        std::thread other([&] { seconds = secondsUntilAnotherDeskNumbers(db); });
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form);
+        other.join();
+
+        EXPECT_EQ(link.atCount, 1);
+        ASSERT_TRUE(seconds.has_value()) << "the other desk could not number for two minutes";
+        EXPECT_LT(*seconds, 120.0);
+        EXPECT_EQ(count(QStringLiteral("visits")), QString::fromLatin1(c.visits));
+    }
+}
+
+// Makes the desk reach the server through the relay from its next session on.
+void throughRelay(const QString& settingsPath, const LinkRelay& link) {
+    core::AppSettings s(settingsPath);
+    s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
+}
+
+// The link loses the answer to a save's COMMIT on a server without
+// information_schema.GLOBAL_STATUS (MySQL 8.0): the look-up on the new session
+// still tells the save from a lost one, and the desk is told it is saved.
+TEST_F(SaveOutcome, ALookUpAfterALostCommitDecidesOnAServerWithoutGlobalStatusInInformationSchema) {
+    LinkRelay link(db.server().port);
+    throughRelay(settingsPath(), link);
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+    link.marker = "information_schema.GLOBAL_STATUS";
+    link.refusal.text = "Unknown table 'GLOBAL_STATUS' in information_schema";
+    link.at = LinkRelay::At::Refuse;
+    link.cut = LinkRelay::Cut::AnswerOfCommit;
+    dialogs.clear();
+    registration_tests::saveModally(dialogs, form);
+
+    EXPECT_EQ(link.cuts, 1);
+    EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
+    EXPECT_EQ(messagesOfKind(platform::MsgKind::Error), 0) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("belum diketahui")))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(form.modalResult(), platform::mrOk);
+}
+
+// The look-up after a lost COMMIT cannot decide (the server's uptime cannot
+// be read). The clerk cannot save that registration again until it is known,
+// but the same form goes on registering the next patient; once the look-up
+// decides, the first registration is found written and not written twice.
+TEST_F(SaveOutcome, AnUndecidedLookUpKeepsOnlyThatRegistrationFromBeingSavedAgain) {
+    db.exec(
+        QStringLiteral("INSERT INTO patients (id, nama, alamat, tgl_lahir, nama_kk, sex_id, typepatient_id, "
+                       "no_kartu) VALUES ('P003','Sari','Jl. Mawar','1985-01-02','Joko',1,1,'0')"));
+    db.exec(QStringLiteral("INSERT INTO finger_online (nama, tgl_kunjungan, poli, status, antrian) VALUES "
+                           "('Sari','%1','poli umum','1','8')")
+                .arg(kDay));
+    LinkRelay link(db.server().port);
+    throughRelay(settingsPath(), link);
+    RegistrationForm& form = open(Deliverable::TandroReg_2023, true);
+    const auto showPatient = [&](const QString& id, const QString& name, const QString& booking) {
+        registration_tests::fillPatient(*app, form, QStringLiteral("poli umum"),
+                                        QDate::fromString(kDay, Qt::ISODate), false, name);
+        form.edt_noindexinbox->setText(id);
+        app->Frm_daftar_pasien->lbl_no_online = booking;
+    };
+    const auto visitsOf = [this](const char* id) {
+        return db.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM visits WHERE patient_id='%1'").arg(QLatin1String(id)));
+    };
+    const auto told = [this] { return dialogs.texts().join(u'|'); };
+    link.marker = "'uptime'";
+    link.at = LinkRelay::At::Refuse;
+    link.cut = LinkRelay::Cut::AnswerOfCommit;
+    dialogs.clear();
+    registration_tests::saveModally(dialogs, form);
+    ASSERT_EQ(link.cuts, 1);
+    ASSERT_GT(link.atCount, 0);
+    EXPECT_EQ(visitsOf("P001"), QStringLiteral("1"));
+    EXPECT_TRUE(told().contains(QStringLiteral("belum diketahui"))) << told().toStdString();
+    EXPECT_NE(form.modalResult(), platform::mrOk);
+
+    {
+        SCOPED_TRACE("the same registration again, still unknown");
+        dialogs.clear();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(visitsOf("P001"), QStringLiteral("1"));
+        EXPECT_TRUE(told().contains(QStringLiteral("belum diketahui"))) << told().toStdString();
+        EXPECT_NE(form.modalResult(), platform::mrOk);
+    }
+    {
+        SCOPED_TRACE("the next patient, the first still unknown");
+        showPatient(QStringLiteral("P003"), QStringLiteral("Sari"), QStringLiteral("8"));
+        dialogs.clear();
+        form.resetModalResult();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(visitsOf("P003"), QStringLiteral("1")) << told().toStdString();
+        EXPECT_FALSE(told().contains(QStringLiteral("belum diketahui"))) << told().toStdString();
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+    }
+    {
+        SCOPED_TRACE("the first patient again, once the look-up can decide");
+        link.at = LinkRelay::At::None;
+        showPatient(QStringLiteral("P001"), QStringLiteral("Budi"), QStringLiteral("7"));
+        dialogs.clear();
+        form.resetModalResult();
+        registration_tests::saveModally(dialogs, form);
+        EXPECT_EQ(visitsOf("P001"), QStringLiteral("1")) << "written once";
+        EXPECT_TRUE(dialogs.texts().contains(QStringLiteral(
+            "Pendaftaran Budi sudah tersimpan sebelum koneksi terputus, tidak disimpan ulang.")))
+            << told().toStdString();
+        EXPECT_EQ(form.modalResult(), platform::mrOk);
+    }
+}
+
+} // namespace

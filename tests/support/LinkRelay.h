@@ -4,10 +4,12 @@
 // way a real link does: lose the COMMIT of a save (before the server, or its
 // answer after the server committed), hold the COMMIT on the way and deliver
 // it late, or go silent (nothing forwarded, nothing closed) once the desk has
-// begun a transaction. Afterwards it can refuse new links for a while, as a
-// server that does not answer yet.
+// begun a transaction, or at a chosen statement. Afterwards it can refuse new
+// links for a while, as a server that does not answer yet. It can also answer
+// a chosen statement with an error, as a server that lacks what it reads.
 
 #include <QtGlobal>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -93,6 +95,37 @@ public:
     // Run by Cut::CallInTransaction, on the relay's thread; set before the cut.
     std::function<void()> inTransaction;
 
+    // What happens at the desk's first statement that contains `marker`
+    // (letter case aside); set marker (and atStatement, refusal) before at.
+    enum class At {
+        None,
+        // The statement reaches the server; its answer and all that follows
+        // is dropped, nothing closed (the link dies as the answer is on its way).
+        SilentAfter,
+        // Neither the statement nor anything after it reaches the server;
+        // nothing closed (the link dies as the desk sends it).
+        SilentBefore,
+        // The statement is answered; then atStatement runs (say, to freeze the desk).
+        CallAfter,
+        // atStatement runs first (it may wait, say while the desk is frozen);
+        // then the statement goes on to the server.
+        CallBefore,
+        // Every such statement, until at is set otherwise: the server never
+        // sees it and the desk gets the error `refusal` instead; the link goes on.
+        Refuse,
+    };
+    struct Refusal {
+        unsigned short code = 1109;
+        std::string state = "42S02";
+        std::string text = "Unknown table";
+    };
+    std::atomic<At> at{At::None};
+    std::string marker;
+    std::function<void()> atStatement;
+    Refusal refusal;
+    // Statements acted on so far.
+    std::atomic<int> atCount{0};
+
 private:
     void acceptLinks() {
         while (!m_stop) {
@@ -128,6 +161,57 @@ private:
         const auto length = ssize_t(std::strlen(text));
         return n >= 5 + length && data[4] == 0x03 && std::memcmp(data + 5, text, size_t(length)) == 0;
     }
+    // A COM_QUERY packet whose statement contains the given text, letter case aside.
+    static bool isQueryWith(const char* data, ssize_t n, const std::string& text) {
+        if (n < 5 || data[4] != 0x03 || text.empty())
+            return false;
+        const auto lower = [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+        const char* end = data + n;
+        return std::search(data + 5, end, text.begin(), text.end(),
+                           [&](char a, char b) { return lower(a) == lower(b); }) != end;
+    }
+    // The server's error answer to the desk's statement (sequence 1).
+    void sendRefusal(int desk) const {
+        std::string payload(1, char(0xff));
+        payload += char(refusal.code & 0xff);
+        payload += char(refusal.code >> 8);
+        payload += '#' + refusal.state.substr(0, 5) + refusal.text;
+        const size_t length = payload.size();
+        const std::string packet = std::string{char(length & 0xff), char((length >> 8) & 0xff),
+                                               char((length >> 16) & 0xff), char(1)} +
+                                   payload;
+        ::send(desk, packet.data(), packet.size(), MSG_NOSIGNAL);
+    }
+    // Acts on a statement of the desk that `at` names. False when the
+    // statement goes on to the server as usual; true when it was dealt with
+    // (silent: the link is silenced from now on).
+    bool actAt(int desk, int server, const char* data, ssize_t n, bool& silent, bool& callNext) {
+        const At how = at;
+        if (how == At::None || !isQueryWith(data, n, marker))
+            return false;
+        ++atCount;
+        if (how == At::Refuse) {
+            sendRefusal(desk);
+            return true;
+        }
+        at = At::None;
+        switch (how) {
+        case At::SilentAfter:
+            ::send(server, data, size_t(n), MSG_NOSIGNAL);
+            silent = true;
+            return true;
+        case At::SilentBefore:
+            silent = true;
+            return true;
+        case At::CallAfter:
+            callNext = true;
+            return false;
+        default:
+            if (atStatement)
+                atStatement();
+            return false;
+        }
+    }
     // Reads and drops what comes until the relay ends; nothing is closed.
     void silence(int desk, int server) {
         std::vector<char> buffer(1 << 16);
@@ -145,11 +229,20 @@ private:
         pollfd fds[2] = {{desk, POLLIN, 0}, {server, POLLIN, 0}};
         bool silentNext = false;
         bool callNext = false;
+        bool callAtNext = false;
         while (::poll(fds, 2, -1) > 0) {
             if (fds[0].revents) {
                 const ssize_t n = ::recv(desk, buffer.data(), buffer.size(), 0);
                 if (n <= 0)
                     break;
+                bool silent = false;
+                if (actAt(desk, server, buffer.data(), n, silent, callAtNext)) {
+                    if (silent) {
+                        silence(desk, server);
+                        return;
+                    }
+                    continue;
+                }
                 const Cut how = cut;
                 const bool inTransactionCut =
                     how == Cut::SilentInTransaction || how == Cut::CallInTransaction;
@@ -189,6 +282,8 @@ private:
                 }
                 if (std::exchange(callNext, false) && inTransaction)
                     inTransaction();
+                if (std::exchange(callAtNext, false) && atStatement)
+                    atStatement();
             }
         }
         ::shutdown(desk, SHUT_RDWR);

@@ -3,10 +3,12 @@
 #include "platform/db/Sql.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <utility>
 
 namespace platform {
 
@@ -30,6 +32,13 @@ qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Sets the session's idle time-out and the link time-outs the server keeps.
+QByteArray timeoutsSetting(const SessionTimeouts& seconds) {
+    return "SET SESSION wait_timeout=" + QByteArray::number(seconds[0]) +
+           ", net_read_timeout=" + QByteArray::number(seconds[1]) +
+           ", net_write_timeout=" + QByteArray::number(seconds[2]);
 }
 
 QString serverError(st_mysql* handle) {
@@ -240,23 +249,32 @@ ResultSet Connection::execute(const QString& sql) {
     return result;
 }
 
+// The session keeps its short idle time-out from before the START TRANSACTION
+// until after the transaction has ended, so that no round trip of it leaves
+// the server waiting its ordinary idle time for a silent desk.
 Transaction::Transaction(Connection& connection) : m_connection(connection), m_open(true) {
-    m_connection.execute(QStringLiteral("START TRANSACTION"));
-    m_session = m_connection.session();
+    m_connection.ensureConnected();
     m_connection.holdSession();
+    try {
+        m_connection.execute(QStringLiteral("START TRANSACTION"));
+    } catch (...) {
+        m_connection.releaseSession();
+        throw;
+    }
+    m_session = m_connection.session();
 }
 
 Transaction::~Transaction() {
     if (!m_open)
         return;
-    finish();
     // A lost session has rolled the transaction back on the server already.
-    if (!m_connection.connected() || m_connection.session() != m_session)
-        return;
-    try {
-        m_connection.execute(QStringLiteral("ROLLBACK"));
-    } catch (...) {
+    if (m_connection.connected() && m_connection.session() == m_session) {
+        try {
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
     }
+    finish();
 }
 
 void Transaction::finish() {
@@ -285,24 +303,59 @@ void Transaction::commit() {
 }
 
 void Connection::holdSession() {
-    if (m_holds++ == 0 && m_handle)
-        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=") + QByteArray::number(heldIdleSeconds) +
-                     QByteArrayLiteral(", net_read_timeout=") + QByteArray::number(heldIdleSeconds) +
-                     QByteArrayLiteral(", net_write_timeout=") + QByteArray::number(heldIdleSeconds));
+    if (m_holds++ > 0 || !m_handle)
+        return;
+    m_heldSession = m_session;
+    const std::optional<SessionTimeouts> own = sessionTimeouts();
+    if (!own)
+        return;
+    m_restoreSetting = timeoutsSetting(*own);
+    // A session whose own time-out is shorter keeps it.
+    SessionTimeouts held = *own;
+    for (qulonglong& seconds : held)
+        seconds = std::min(seconds, qulonglong(heldIdleSeconds));
+    applySetting(timeoutsSetting(held));
 }
 
 void Connection::releaseSession() {
-    if (--m_holds == 0 && m_handle)
-        applySetting(QByteArrayLiteral("SET SESSION wait_timeout=@@GLOBAL.wait_timeout, "
-                                       "net_read_timeout=@@GLOBAL.net_read_timeout, "
-                                       "net_write_timeout=@@GLOBAL.net_write_timeout"));
+    if (--m_holds > 0)
+        return;
+    const QByteArray restore = std::exchange(m_restoreSetting, QByteArray());
+    if (m_handle && m_session == m_heldSession && !restore.isEmpty())
+        applySetting(restore);
+}
+
+// The session's own time-outs as they are now (a site's per-user or
+// init_connect values included); nothing when they cannot be read, and then
+// the hold leaves them alone.
+std::optional<SessionTimeouts> Connection::sessionTimeouts() {
+    static const QByteArray read = QByteArrayLiteral(
+        "SELECT @@SESSION.wait_timeout, @@SESSION.net_read_timeout, @@SESSION.net_write_timeout");
+    MYSQL_RES* result = nullptr;
+    if (mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size())) != 0 ||
+        !(result = mysql_store_result(m_handle))) {
+        dropIfLost();
+        return std::nullopt;
+    }
+    SessionTimeouts values{};
+    bool all = mysql_num_fields(result) == values.size();
+    MYSQL_ROW row = all ? mysql_fetch_row(result) : nullptr;
+    for (size_t i = 0; all && i < values.size(); ++i)
+        values[i] = QByteArray(row && row[i] ? row[i] : "").toULongLong(&all);
+    mysql_free_result(result);
+    if (!all)
+        return std::nullopt;
+    return values;
 }
 
 // A setting the server refuses leaves the session as it was; a lost link
 // drops the session, which the holder's next statement reports.
 void Connection::applySetting(const QByteArray& statement) {
-    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) == 0)
-        return;
+    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+        dropIfLost();
+}
+
+void Connection::dropIfLost() {
     const unsigned code = mysql_errno(m_handle);
     if (isConnectionLoss(code))
         dropLostSession(serverError(m_handle), code);
@@ -365,11 +418,13 @@ bool Connection::sessionGone(const SessionRef& session) {
         return false;
     // Thread ids start again with a restart of the server: an id is that
     // session's only while the server has been up since before it opened.
-    const double uptime =
-        execute(QStringLiteral("SELECT VARIABLE_VALUE AS up FROM information_schema.GLOBAL_STATUS "
-                               "WHERE VARIABLE_NAME='UPTIME'"))
-            .firstValue(QStringLiteral("up"))
-            .toDouble();
+    // SHOW, not information_schema.GLOBAL_STATUS, which MySQL 5.7 hides and 8.0 dropped.
+    bool known = false;
+    const double uptime = execute(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'"))
+                              .firstValue(QStringLiteral("Value"))
+                              .toDouble(&known);
+    if (!known)
+        return false;
     const double openedSecondsAgo = double(steadyMs() - session.openedMs) / 1000.0;
     if (openedSecondsAgo > uptime + 1.0)
         return true;

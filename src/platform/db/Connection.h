@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ struct SessionRef {
     unsigned long threadId = 0;
     qint64 openedMs = 0;
 };
+
+// A session's wait_timeout, net_read_timeout and net_write_timeout, in seconds.
+using SessionTimeouts = std::array<qulonglong, 3>;
 
 // Rows of one result, every value kept as the text the server sent.
 struct ResultSet {
@@ -107,9 +111,12 @@ public:
     // A transaction or named lock of the current session holds it: while
     // one is held, a lost session is not replaced by a new one. While the
     // first hold lasts, the server ends the session after heldIdleSeconds of
-    // silence (its locks with it); the last release restores the server's
-    // idle time-out, so that a desk idle between presses keeps its session.
-    // Neither throws: a link lost meanwhile shows at the next statement.
+    // silence (its locks with it); the last release puts back the idle
+    // time-outs the session had before, so that a desk idle between presses
+    // keeps its session. A holder calls holdSession() before it asks for its
+    // lock or transaction and releaseSession() after it has given it back, so
+    // that every round trip in which the session may hold something is
+    // covered. Neither throws: a link lost meanwhile shows at the next statement.
     void holdSession();
     void releaseSession();
     // The session now open (threadId 0 when none), and the last one lost.
@@ -148,6 +155,9 @@ private:
     void dropLostSession(const QString& text, unsigned code);
     // Runs a session setting that no caller counts among its statements.
     void applySetting(const QByteArray& statement);
+    std::optional<SessionTimeouts> sessionTimeouts();
+    // After a session setting failed: a lost link drops the session.
+    void dropIfLost();
     bool sessionGone(const SessionRef& session);
     std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
@@ -155,6 +165,10 @@ private:
     int m_statements = 0;
     int m_session = 0;
     int m_holds = 0;
+    // The session whose time-outs the first hold shortened, and the setting
+    // that puts them back.
+    int m_heldSession = 0;
+    QByteArray m_restoreSetting;
     int m_unreachable = 0;
     unsigned long m_threadId = 0;
     qint64 m_openedMs = 0;
