@@ -1,5 +1,6 @@
 #include "core/App.h"
 #include "core/DayFilter.h"
+#include "core/DeadlockRetry.h"
 #include "core/ServicePoint.h"
 #include "desk/ULayarClient.h"
 #include "forms/U_daftarRincinapasien.h"
@@ -180,10 +181,13 @@ void TFLayarClient::markAbsentInline() {
             return;
         }
         const QString k = atDesk ? ticket.clinicCode : ticket.code;
-        platform::Transaction tx(app().connection());
-        for (const QString& statement : fiveAbsenceUpdates(sql, app().traits(), atDesk, k, ticket.no))
-            run(ZQuery4, statement);
-        tx.commit();
+        const std::vector<QString> updates = fiveAbsenceUpdates(sql, app().traits(), atDesk, k, ticket.no);
+        // They lock the ticket's rows on several service points, in an order
+        // other counters' calls may cross: a deadlock's victim runs again.
+        core::runTransactionAgainAfterDeadlocks(app().connection(), [&] {
+            for (const QString& statement : updates)
+                run(ZQuery4, statement);
+        });
     }
     Button7Click();
 }
