@@ -53,6 +53,13 @@ void run(platform::Query* q, const QString& statement) {
     q->execSql();
 }
 
+// A mark is one statement on its own, which the server commits or rolls back
+// whole; it locks the ticket's rows of every service point, in an order other
+// counters' calls may cross, so a deadlock's victim runs again.
+void runMark(platform::Query* q, const QString& statement) {
+    core::runStatementAgainAfterDeadlocks([&] { run(q, statement); });
+}
+
 // Dialogs that a form set leaves out are not shown.
 template <typename FormType> void showModalIfCreated(platform::Dialogs& dialogs, FormType* form) {
     if (form)
@@ -130,7 +137,7 @@ void TFLayarClient::RzBitBtn9Click() {
             QStringLiteral(" and kode=\"%3\" and (nokartu !=\"\" or CHAR_LENGTH(nokartu)=13) "),
         currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("hadir.txt"), statement);
-    run(ZQuery4, statement);
+    runMark(ZQuery4, statement);
     btn_refreshClick();
 }
 
@@ -148,7 +155,7 @@ void TFLayarClient::RzBitBtn10Click() {
             kDay + QStringLiteral(" and kode=\"%3\""),
         currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("tidak hadir.txt"), statement);
-    run(ZQuery4, statement);
+    runMark(ZQuery4, statement);
     btn_refreshClick();
 }
 
@@ -167,11 +174,11 @@ void TFLayarClient::markAbsentInline() {
     const Ticket ticket = currentTicket();
     if (kind == core::kPharmacy || kind == core::kCashier) {
         const QString column = kind == core::kPharmacy ? QStringLiteral("obat") : QStringLiteral("kasir");
-        run(ZQuery4,
-            sql.lower(QStringLiteral("update finger_unit set ") + column +
-                          QStringLiteral("=\"Belum\",poli=\"Tidak Ada\" where UnitID = \"%3\" and ") + kDay +
-                          QStringLiteral(" and nourut=\"%4\" and kode=\"%5\""),
-                      Edit4, ticket.no, ticket.code));
+        runMark(ZQuery4,
+                sql.lower(QStringLiteral("update finger_unit set ") + column +
+                              QStringLiteral("=\"Belum\",poli=\"Tidak Ada\" where UnitID = \"%3\" and ") +
+                              kDay + QStringLiteral(" and nourut=\"%4\" and kode=\"%5\""),
+                          Edit4, ticket.no, ticket.code));
     } else {
         const bool atDesk = kind == core::kRegistration;
         // At the desk the ticket is found by the clinic code of its own
@@ -199,7 +206,7 @@ void TFLayarClient::KirimOnsiteClick() {
             kDay + QStringLiteral(" and kode=\"%3\""),
         currentTicket().code);
     platform::writeTraceFileOrThrow(QStringLiteral("kirim onsite.txt"), statement);
-    run(ZQuery4, statement);
+    runMark(ZQuery4, statement);
     btn_refreshClick();
 }
 
@@ -221,9 +228,9 @@ void TFLayarClient::Khusus1Click() {
 
 void TFLayarClient::idakKhusus1Click() {
     const MarkSql sql(app().connection(), lbl_date);
-    run(ZQuery4, sql.keep(QStringLiteral("update finger_unit set flag=\"Tidak\" where ") + kDay +
-                              QStringLiteral(" and kode=\"%3\" "),
-                          currentTicket().code));
+    runMark(ZQuery4, sql.keep(QStringLiteral("update finger_unit set flag=\"Tidak\" where ") + kDay +
+                                  QStringLiteral(" and kode=\"%3\" "),
+                              currentTicket().code));
     btn_refreshClick();
 }
 
@@ -242,7 +249,7 @@ void TFLayarClient::HapusNama1Click() {
     if (dialogs().message(QStringLiteral("Yakin nama ") + ticket.name + QStringLiteral(",\r\nAkan di Hapus"),
                           platform::MsgKind::Confirmation, platform::Ok | platform::Cancel) != platform::mrOk)
         return;
-    run(ZQuery4, statement);
+    runMark(ZQuery4, statement);
     btn_refreshClick();
 }
 
@@ -260,14 +267,14 @@ void TFLayarClient::CetakAntrian1Click() {
     if (app().traits().printMarkTraceFiles)
         platform::writeTraceFileOrThrow(
             named ? QStringLiteral("cetak medium.txt") : QStringLiteral("cetak basic.txt"), statement);
-    run(ZQuery4, statement);
+    runMark(ZQuery4, statement);
 }
 
 void TFLayarClient::RzBitBtn8Click() {
-    run(ZQuery4, platform::sqlText(app().connection(),
-                                   QStringLiteral("update arduino set namadokter=\" \", jabatan=\" \", "
-                                                  "loket=\"%1 - %2\" where id_unit=\"%3\""),
-                                   {chosenServicePoint(), lbl_tindakan, Edit1->text()}));
+    runMark(ZQuery4, platform::sqlText(app().connection(),
+                                       QStringLiteral("update arduino set namadokter=\" \", jabatan=\" \", "
+                                                      "loket=\"%1 - %2\" where id_unit=\"%3\""),
+                                       {chosenServicePoint(), lbl_tindakan, Edit1->text()}));
 }
 
 void TFLayarClient::RujukInternal1Click() {

@@ -104,4 +104,49 @@ TEST_F(AbsenceDeadlock, AnAbsenceMarkRolledBackAsADeadlocksVictimRunsAgainAFewTi
     }
 }
 
+// Each mark of the counter is one statement that takes A001's rows of every
+// service point, desk first: other sessions hold the cashier row and, once
+// the mark waits for it, ask for the clinic row, twice in a row. The server
+// rolls the mark back whole each time; it runs again, is written once and
+// the clerk sees nothing.
+TEST_F(AbsenceDeadlock, AMarkRolledBackAsADeadlocksVictimRunsAgain) {
+    const struct {
+        const char* name;
+        void (*press)(TFLayarClient&);
+        const char* written; // rows of A001 today that show the mark
+        const char* expected;
+    } cases[] = {
+        {"present", [](TFLayarClient& s) { s.RzBitBtn9->click(); }, "keterangan='hadir'", "4"},
+        {"absent", [](TFLayarClient& s) { s.RzBitBtn10->click(); }, "keterangan='tidak hadir'", "4"},
+        {"onsite", [](TFLayarClient& s) { s.KirimOnsite->trigger(); }, "flag_Onsite='1'", "4"},
+        {"not special", [](TFLayarClient& s) { s.idakKhusus1->trigger(); }, "flag='Tidak'", "4"},
+        {"print", [](TFLayarClient& s) { s.CetakAntrian1->trigger(); }, "printer<>''", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillQueue();
+        db.exec(QStringLiteral("update finger_unit set NoKartu='0001234567890' where kode='A001'"));
+        const QString unit = QStringLiteral("Poli Umum");
+        TFLayarClient& s = start(Deliverable::TandroReg_u3_2024, QStringLiteral("12"), QStringLiteral("12"),
+                                 unit, unit, QStringLiteral("0"));
+        current(s, QStringLiteral("A001"), QStringLiteral("1"));
+        const QString session = deskSession();
+        const int before = deadlocks();
+
+        call_testing::DeadlockSeries others(db, 2,
+                                            {rowLockOfA001(QStringLiteral("Kasir")),
+                                             rowLockOfA001(QStringLiteral("Poli Umum")), session,
+                                             QStringLiteral("update finger_unit%")});
+        c.press(s);
+        EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
+        EXPECT_EQ(others.sawTheDeskWait(), 2);
+        EXPECT_EQ(deadlocks() - before, 2);
+        EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_unit where kode='A001' and "
+                                           "TanggalFingger='%1' and %2")
+                                .arg(today, QLatin1String(c.written))),
+                  QLatin1String(c.expected));
+    }
+}
+
 } // namespace
