@@ -122,9 +122,10 @@ void UnattendedCheckIn::finishLeftovers() {
                 left = true; // another machine is on it
                 continue;
             }
-            // Read again under the claim: another machine may have finished it
-            // between the search and the claim.
-            if (registration::mjknLeftoverFinished(c, leftover))
+            // Read again under the claim: another machine may have finished it,
+            // or given it up for the day, between the search and the claim.
+            if (registration::mjknLeftoverFinished(c, leftover) ||
+                registration::mjknBookingGivenUp(c, leftover.card, day))
                 continue;
             int& tries = m_leftoverTries[key];
             ++tries;
