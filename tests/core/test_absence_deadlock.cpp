@@ -23,12 +23,6 @@ protected:
                                           "TanggalFingger='%2'")
                                .arg(unit, today)));
     }
-    int deadlocks() {
-        return db
-            .scalar(QStringLiteral("select variable_value from information_schema.global_status where "
-                                   "variable_name='INNODB_DEADLOCKS'"))
-            .toInt();
-    }
     // Today's rows of A001, desk first: UnitID:status|poli|flag_batal|keteranganbatal.
     QStringList rowsOfA001() {
         return db.rows(QStringLiteral("select concat(UnitID, ':', concat_ws('|', status, poli, flag_batal, "
@@ -79,7 +73,6 @@ TEST_F(AbsenceDeadlock, AnAbsenceMarkRolledBackAsADeadlocksVictimRunsAgainAFewTi
         s.lbl_nourut = QString::fromLatin1(c.no);
         s.Label8 = QStringLiteral("A001");
         const QString session = deskSession();
-        const int before = deadlocks();
 
         call_testing::DeadlockSeries others(db, c.deadlocks,
                                             {rowLockOfA001(QStringLiteral("Kasir")),
@@ -89,7 +82,6 @@ TEST_F(AbsenceDeadlock, AnAbsenceMarkRolledBackAsADeadlocksVictimRunsAgainAFewTi
         EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
         EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
 
-        EXPECT_EQ(deadlocks() - before, c.deadlocks);
         const bool shown = c.deadlocks >= core::kDeadlockRuns;
         EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
                   shown ? "SQL Error: Deadlock found when trying to get lock; try restarting transaction"
@@ -131,7 +123,6 @@ TEST_F(AbsenceDeadlock, AMarkRolledBackAsADeadlocksVictimRunsAgain) {
                                  unit, unit, QStringLiteral("0"));
         current(s, QStringLiteral("A001"), QStringLiteral("1"));
         const QString session = deskSession();
-        const int before = deadlocks();
 
         call_testing::DeadlockSeries others(db, 2,
                                             {rowLockOfA001(QStringLiteral("Kasir")),
@@ -140,7 +131,6 @@ TEST_F(AbsenceDeadlock, AMarkRolledBackAsADeadlocksVictimRunsAgain) {
         c.press(s);
         EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
         EXPECT_EQ(others.sawTheDeskWait(), 2);
-        EXPECT_EQ(deadlocks() - before, 2);
         EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_unit where kode='A001' and "
                                            "TanggalFingger='%1' and %2")

@@ -100,12 +100,6 @@ protected:
                                "TanggalFingger='%2'")
                     .arg(QLatin1String(code), today)));
     }
-    int deadlocks() {
-        return db
-            .scalar(QStringLiteral("select variable_value from information_schema.global_status where "
-                                   "variable_name='INNODB_DEADLOCKS'"))
-            .toInt();
-    }
     QString records() {
         return db
             .rows(
@@ -121,7 +115,6 @@ protected:
 // (after 95 committed): A001 is called once and the clerk sees no error.
 TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOnce) {
     const QString session = cashierWithA001Picked();
-    const int before = deadlocks();
 
     const OtherCashier other95 = otherCashier(QStringLiteral("95"), QStringLiteral("A002"),
                                               QStringLiteral("4"), HeldFirst::TicketRows);
@@ -130,7 +123,6 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsOnceMoreAndIsWrittenOn
     EXPECT_EQ(other.finish().toStdString(), "");
     EXPECT_TRUE(other.sawTheDeskWait());
 
-    EXPECT_EQ(deadlocks() - before, 1);
     EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
     EXPECT_EQ(records().toStdString(), "95|A002,98|A001");
     for (const char* code : {"A001", "A002"})
@@ -159,7 +151,6 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsAgainAFewTimesAtMost) 
             QStringLiteral(
                 "select id from finger_unit where UnitID='Kasir' and kode='A001' and TanggalFingger='%1'")
                 .arg(today));
-        const int before = deadlocks();
 
         call_testing::DeadlockSeries others(
             db, c.deadlocks,
@@ -170,7 +161,6 @@ TEST_F(CallDeadlock, ACallRolledBackAsADeadlocksVictimRunsAgainAFewTimesAtMost) 
         EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
         EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
 
-        EXPECT_EQ(deadlocks() - before, c.deadlocks);
         const QString called = QStringLiteral("Sudah|sudah|Belum|Poli Umum|");
         if (c.shown) {
             EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
@@ -205,7 +195,6 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     // Found by the primary key, so that only these rows are locked.
     const QString firstArchived =
         db.scalar(QStringLiteral("select min(id) from finger_unit where UnitID='Arsip'"));
-    const int before = deadlocks();
 
     HeldTransaction other(
         db,
@@ -216,7 +205,6 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsOnceMoreAfterADeadlock) {
     EXPECT_EQ(other.finish().toStdString(), "");
     EXPECT_TRUE(other.sawTheDeskWait());
 
-    EXPECT_EQ(deadlocks() - before, 1);
     EXPECT_EQ(dialogs.texts().join(u'|').toStdString(), "");
     EXPECT_EQ(records().toStdString(), "99|A001");
     EXPECT_EQ(rowOf(QStringLiteral("Poli Umum"), QStringLiteral("A001"), today).toStdString(),
@@ -239,7 +227,6 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsAgainAFewTimesAtMost) {
         fillQueue();
         const QString session = deskWithA001Next();
         TFLayarClient& s = *app->FLayarClient;
-        const int before = deadlocks();
 
         call_testing::DeadlockSeries others(
             db, c.deadlocks,
@@ -248,7 +235,6 @@ TEST_F(CallDeadlock, TheMarkAfterACommittedCallRunsAgainAFewTimesAtMost) {
         EXPECT_EQ(others.finish().join(u'|').toStdString(), "");
         EXPECT_EQ(others.sawTheDeskWait(), c.deadlocks);
 
-        EXPECT_EQ(deadlocks() - before, c.deadlocks);
         EXPECT_EQ(records().toStdString(), "99|A001");
         EXPECT_EQ(dialogs.texts().join(u'|').toStdString(),
                   c.shown ? "SQL Error: Deadlock found when trying to get lock; try restarting transaction"

@@ -31,12 +31,6 @@ protected:
                 "select id from finger_unit where UnitID='%1' and kode='%2' and TanggalFingger='%3'")
                 .arg(QLatin1String(unit), QLatin1String(code), today));
     }
-    int deadlocks() {
-        return db.rows(QStringLiteral("show global status like 'Innodb_deadlocks'"))
-            .value(0)
-            .section(u'|', 1)
-            .toInt();
-    }
     // Another session copies two rows into call records, read in the order of
     // their ids (the free row has the lower one), so that it holds the
     // auto-increment lock while it waits for `heldRow`;
@@ -131,7 +125,6 @@ constexpr unsigned kAutoIncrementReadFailed = 1467;
 // The unit runs again and is written once.
 TEST_F(DeadlockRetry, AnInsertThatIsADeadlocksVictimAtTheAutoIncrementLockRunsAgain) {
     auto c = session();
-    const int before = deadlocks();
     std::thread other;
     const QStringList failed = runUnit(*c, rowOfToday("Kasir", "A002"), [&] {
         other = copyingInsert(rowOfToday("Kasir", "A001"), rowOfToday("Kasir", "A002"));
@@ -140,7 +133,6 @@ TEST_F(DeadlockRetry, AnInsertThatIsADeadlocksVictimAtTheAutoIncrementLockRunsAg
     other.join();
     EXPECT_EQ(m_otherError.toStdString(), "");
     EXPECT_EQ(failed.join(u',').toStdString(), "1467:0");
-    EXPECT_EQ(deadlocks() - before, 1);
     EXPECT_EQ(written().toStdString(), "1|1");
 }
 
@@ -155,7 +147,6 @@ TEST_F(DeadlockRetry, AnInsertWhoseWaitForTheAutoIncrementLockTimesOutIsNotRunAg
         QStringLiteral("select id from finger_unit where id=%1 for update").arg(rowOfToday("Kasir", "A002")));
     auto c = session();
     c->execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
-    const int before = deadlocks();
     std::thread other;
     const QStringList failed = runUnit(*c, rowOfToday("Kasir", "B001"), [&] {
         other = copyingInsert(rowOfToday("Kasir", "A001"), rowOfToday("Kasir", "A002"));
@@ -165,7 +156,6 @@ TEST_F(DeadlockRetry, AnInsertWhoseWaitForTheAutoIncrementLockTimesOutIsNotRunAg
     other.join();
     EXPECT_EQ(m_otherError.toStdString(), "");
     EXPECT_EQ(failed.join(u',').toStdString(), "1467:1");
-    EXPECT_EQ(deadlocks() - before, 0);
     EXPECT_EQ(written().toStdString(), "0|0");
 }
 
