@@ -60,12 +60,8 @@ private:
         const std::size_t at = std::size_t(k);
         bool deskSeen = false;
         try {
-            platform::Connection c;
-            c.hostName = db.server().host;
-            c.user = db.server().user;
-            c.password = db.server().password;
-            c.port = db.server().port;
-            c.database = db.name();
+            const std::unique_ptr<platform::Connection> session = db.newConnection();
+            platform::Connection& c = *session;
             c.connect();
             m_ids[at] =
                 c.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));

@@ -46,12 +46,8 @@ private:
              const QStringList& after, const HeldTransaction* earlier) {
         bool held = false;
         try {
-            platform::Connection c;
-            c.hostName = db.server().host;
-            c.user = db.server().user;
-            c.password = db.server().password;
-            c.port = db.server().port;
-            c.database = db.name();
+            const std::unique_ptr<platform::Connection> session = db.newConnection();
+            platform::Connection& c = *session;
             c.connect();
             if (core::readCommittedAllowed(c))
                 c.execute(core::kSetReadCommitted);

@@ -16,12 +16,7 @@ namespace {
 class DeadlockRetry : protected call_testing::StatementLogServer, public call_testing::CallFixture {
 protected:
     std::unique_ptr<platform::Connection> session() {
-        auto c = std::make_unique<platform::Connection>();
-        c->hostName = db.server().host;
-        c->user = db.server().user;
-        c->password = db.server().password;
-        c->port = db.server().port;
-        c->database = db.name();
+        std::unique_ptr<platform::Connection> c = db.newConnection();
         c->connect();
         return c;
     }

@@ -29,13 +29,7 @@ namespace registration_tests {
 
 // A connection of the product's kind to a test database.
 inline std::unique_ptr<platform::Connection> connectTo(const testing_support::TestDatabase& db) {
-    auto connection = std::make_unique<platform::Connection>();
-    connection->hostName = db.server().host;
-    connection->port = db.server().port;
-    connection->user = db.server().user;
-    connection->password = db.server().password;
-    connection->database = db.name();
-    return connection;
+    return db.newConnection();
 }
 
 inline platform::Clock clockAt(const QDateTime& now) {

@@ -351,4 +351,14 @@ void RestartableServer::start() {
     run({QStringLiteral("start"), m_dataDir, QString::number(m_address.port)});
 }
 
+std::unique_ptr<platform::Connection> TestDatabase::newConnection() const {
+    auto connection = std::make_unique<platform::Connection>();
+    connection->hostName = m_server.host;
+    connection->port = m_server.port;
+    connection->user = m_server.user;
+    connection->password = m_server.password;
+    connection->database = m_name;
+    return connection;
+}
+
 } // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <sys/types.h>
 
 namespace testing_support {
@@ -101,6 +102,9 @@ public:
     // A connection of the test's own, for arranging rows and checking them;
     // after a restart of the server its helpers below open a new session.
     platform::Connection& admin() { return m_admin; }
+    // A further connection to this database, not yet open: another desk or
+    // session of the test.
+    std::unique_ptr<platform::Connection> newConnection() const;
 
     void exec(const QString& sql);
     // First column of the first row, or a null string when there is none.
