@@ -30,6 +30,9 @@ const QString kStuckCard = QStringLiteral("0001111");
 const QString kTodayCard = QStringLiteral("0002222");
 const QString kTomorrowCard = QStringLiteral("0003333");
 const QString kUnknownCard = QStringLiteral("0009999");
+// What the check-in wrote for a card (writtenFor): served visits copies logs queue-rows.
+const QString kRegisteredOnce = QStringLiteral("1 1 1 0 4");
+const QString kUntouched = QStringLiteral("0 0 0 0 0");
 
 // A health centre whose clinics POLI UMUM (sick visits) and POLI KIA (healthy
 // visits) are mapped to the insurer's doctor codes D1 and D3, and POLI GIGI
@@ -115,6 +118,20 @@ protected:
                                "'(M-JKN%%'")
                     .arg(card))}
             .join(u' ');
+    }
+
+    // After the server killed the machine's session mid-registration: the
+    // client hears of the kill before the server has ended that session and
+    // given back its claim, so the take-back either ran (nothing of the booking
+    // is left) or found the claim still held and left the registration whole,
+    // without its visit, to the left-over search. Nothing is half-written.
+    void expectTakenBackOrLeftWhole() {
+        const bool takenBack = writtenFor(kTodayCard) == kUntouched;
+        EXPECT_EQ(writtenFor(kTodayCard), takenBack ? kUntouched : QStringLiteral("1 0 1 0 4"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")),
+                  takenBack ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")),
+                  takenBack ? QStringLiteral("Belum") : QStringLiteral("sudah"));
     }
 
     // Empties what a check-in reads and writes, bookings included.
@@ -213,9 +230,5 @@ class KioskAcrossRestart : protected OwnServer, public CheckInCycles {
 protected:
     KioskAcrossRestart() { databasesHere.reset(); }
 };
-
-// served visits copies logs queue-rows
-const QString kRegisteredOnce = QStringLiteral("1 1 1 0 4");
-const QString kUntouched = QStringLiteral("0 0 0 0 0");
 
 } // namespace checkin_tests

@@ -275,17 +275,8 @@ TEST_F(CheckInCycles, ARegistrationWhoseVisitLostTheConnectionIsTakenBackOnANewS
             admin.execute(QStringLiteral("drop trigger slow_visit"));
         });
 
-        // The client hears of the kill before the server has ended the killed
-        // session and given back its claim; a take-back that finds the claim
-        // still held leaves the booking whole to the left-over search instead.
-        // Either way nothing is left half-written.
-        const bool takenBack = writtenFor(kTodayCard) == kUntouched;
-        EXPECT_EQ(writtenFor(kTodayCard), takenBack ? kUntouched : QStringLiteral("1 0 1 0 4"));
-        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")),
-                  takenBack ? QStringLiteral("0") : QStringLiteral("1"));
+        expectTakenBackOrLeftWhole();
         EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
-        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")),
-                  takenBack ? QStringLiteral("Belum") : QStringLiteral("sudah"));
 
         runRounds(start(d), 4); // the program restarted
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
@@ -340,7 +331,7 @@ TEST_F(CheckInCycles, ABookingWhoseCycleLostItsSessionIsCheckedInInTheSameRun) {
                 admin.execute(QStringLiteral("drop trigger slow_visit"));
             },
             QString::fromLatin1(c.table));
-        EXPECT_EQ(db.scalar(QStringLiteral("select flag from finger_online")), QStringLiteral("Belum"));
+        expectTakenBackOrLeftWhole();
 
         runRounds(s, 4);
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
