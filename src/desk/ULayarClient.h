@@ -247,11 +247,13 @@ public:
     // them; only the machine edition shows the labels and starts the timers.
     QLabel* Label13 = new QLabel(QStringLiteral("..."), this); // check-in status
     QLabel* Label16 = new QLabel(QStringLiteral("0"), this);   // visit day: "0" today, "1" tomorrow
+    // The desk hand-over's ticket and patient (ULayarClient_handover.cpp); the
+    // check-in keeps its own (UnattendedCheckIn::booking).
     QString lbl_bpjs, lbl_bpjs_tgl_daftar, lbl_bpjs_tgl_kunjungan, lbl_bpjs_unit_id, lbl_bpjs_poli,
         lbl_bpjs_jenispasien, lbl_kodepkm, lbl_namapolipkm;
     QString lbl_bpjs_id, lbl_bpjs_tgl_lahir, lbl_bpjs_nama, lbl_namakk_bpjs, lbl_sex_id1;
-    // Copies a booking or queue row (no_bpjs, tgl_sms, tgl_kunjungan, unit_id,
-    // poli, id, kode_pkm, namapoli) into the hand-over labels above.
+    // Copies a queue row (no_bpjs, tgl_sms, tgl_kunjungan, unit_id, poli, id,
+    // kode_pkm, namapoli) into the hand-over labels above.
     void takeBookingRow(const platform::ResultSet& row);
     // The check-in's steps; each runs on the check-in (checkIn()).
     void Timer2Timer();

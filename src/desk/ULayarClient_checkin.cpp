@@ -137,8 +137,3 @@ void TFLayarClient::Button13Click() {
 void TFLayarClient::Button14Click() {
     m_checkIn->Button14Click();
 }
-
-void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
-    desk::copyBookingRow(row, {&lbl_bpjs, &lbl_bpjs_tgl_daftar, &lbl_bpjs_tgl_kunjungan, &lbl_bpjs_unit_id,
-                               &lbl_bpjs_poli, &lbl_bpjs_jenispasien, &lbl_kodepkm, &lbl_namapolipkm});
-}

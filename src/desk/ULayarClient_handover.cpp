@@ -2,6 +2,7 @@
 #include "core/DayFilter.h"
 #include "core/ErrorText.h"
 #include "desk/ULayarClient.h"
+#include "desk/UnattendedCheckIn.h"
 #include "forms/GridExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
@@ -103,6 +104,11 @@ void TFLayarClient::sayNothingHandedOver(bool ticketFound) {
         dialogs().showMessage(kNoTicketToday.arg(DisplayNomor->text(), lbl_NoIndexPasien));
     else
         dialogs().showMessage(kNoPatientOfCard.arg(lbl_NoIndexPasien, lbl_bpjs));
+}
+
+void TFLayarClient::takeBookingRow(const platform::ResultSet& row) {
+    desk::copyBookingRow(row, {&lbl_bpjs, &lbl_bpjs_tgl_daftar, &lbl_bpjs_tgl_kunjungan, &lbl_bpjs_unit_id,
+                               &lbl_bpjs_poli, &lbl_bpjs_jenispasien, &lbl_kodepkm, &lbl_namapolipkm});
 }
 
 TFLayarClient::HandoverTicket TFLayarClient::handoverTicketOfLabels() const {
