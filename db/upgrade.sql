@@ -3,15 +3,21 @@
 -- without them (slower as history grows). The one column added is INVISIBLE.
 --
 -- Apply to an existing database, when the desks are idle (after hours):
---     mariadb <db> < db/upgrade.sql        (or: mysql <db> < db/upgrade.sql)
--- The account needs ALTER and INDEX on the tables and CREATE ROUTINE on the
--- database: the file brings three helper procedures (desk_upgrade_*) and drops
--- them at its end. It prints one line per table it changed or could not change,
--- and at the end whether tables are left to do.
+--     mariadb --skip-column-names <db> < db/upgrade.sql
+--     (or: mysql --skip-column-names <db> < db/upgrade.sql)
+-- The account needs ALTER and INDEX on the tables, SELECT on finger_laporan (to
+-- read its columns) and CREATE ROUTINE on the database: the file makes three
+-- helper procedures (desk_upgrade_*) and drops them at its end; the server gives
+-- their maker EXECUTE and ALTER ROUTINE on them (automatic_sp_privileges, on by
+-- default). It prints one line per table it changed or could not change, and a
+-- last line: "db/upgrade.sql: done", exit status 0, only when every index and the
+-- column are there as defined here; otherwise what is left and what to do first,
+-- then an error, so that the exit status is 1.
 --
 -- Each index (and the column) is added only when the table has none of that name,
 -- so a second run, or a database that already has some of them, changes nothing
--- more; an index of that name on other columns is kept and named in a line.
+-- more; an index or column of that name defined otherwise is kept and named, and
+-- the run is not done until it is dropped.
 -- Each table's additions are built in one online pass (ALGORITHM=INPLACE,
 -- LOCK=NONE): reads and writes go on meanwhile. The tables must be InnoDB; the
 -- server refuses the online build on other engines (that table is named, the
@@ -19,20 +25,29 @@
 -- open on its table, and every statement on that table that arrives later waits
 -- behind it: the wait is cut to 5 seconds here, after which that table is left
 -- unchanged and named ("run db/upgrade.sql again") and the next table goes on.
+-- A table that another session of this account is still altering (a run that was
+-- killed: the server finishes its ALTER) is left to the next run.
 -- A transaction that reads a table and then writes it while its ALTER waits may
 -- be rolled back by the server as a deadlock: hence after hours.
 
-SET SESSION lock_wait_timeout = 5;
+-- A killed run leaves its procedures behind. DROP PROCEDURE IF EXISTS would need
+-- ALTER ROUTINE even where there is nothing to drop, so each is first made (an
+-- empty one, which its maker may drop) where it is missing, then dropped.
+CREATE PROCEDURE IF NOT EXISTS desk_upgrade_index() BEGIN END;
+CREATE PROCEDURE IF NOT EXISTS desk_upgrade_column() BEGIN END;
+CREATE PROCEDURE IF NOT EXISTS desk_upgrade_table() BEGIN END;
+DROP PROCEDURE desk_upgrade_index;
+DROP PROCEDURE desk_upgrade_column;
+DROP PROCEDURE desk_upgrade_table;
 
-DROP PROCEDURE IF EXISTS desk_upgrade_index;
-DROP PROCEDURE IF EXISTS desk_upgrade_column;
-DROP PROCEDURE IF EXISTS desk_upgrade_table;
-SET @desk_upgrade_add = NULL, @desk_upgrade_names = NULL, @desk_upgrade_again = NULL;
+SET SESSION lock_wait_timeout = 5;
+SET @desk_upgrade_add = NULL, @desk_upgrade_names = NULL, @desk_upgrade_again = NULL,
+    @desk_upgrade_kept = NULL, @desk_upgrade_held = NULL;
 
 DELIMITER //
 
 -- Notes an index for the table's next ALTER unless the table has an index of that
--- name; one of that name on other columns is kept, and said so.
+-- name; one of that name on other columns is kept, said so, and left to the site.
 CREATE PROCEDURE desk_upgrade_index(tbl VARCHAR(64), idx VARCHAR(64), cols VARCHAR(255))
     SQL SECURITY INVOKER
 BEGIN
@@ -44,30 +59,56 @@ BEGIN
         SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD INDEX ', idx, ' (', cols, ')')),
             @desk_upgrade_names = CONCAT_WS(', ', @desk_upgrade_names, idx);
     ELSEIF LOWER(existing) <> LOWER(cols) THEN
+        SET @desk_upgrade_kept = CONCAT_WS(', ', @desk_upgrade_kept, CONCAT('index ', tbl, '.', idx));
         SELECT CONCAT(tbl, ': kept its own index ', idx, ' on (', existing, '), not the upgrade''s on (',
                       cols, '); drop it and run db/upgrade.sql again to have the upgrade''s') AS upgrade;
     END IF;
 END//
 
--- Notes a column for the table's next ALTER unless the table has one of that name.
-CREATE PROCEDURE desk_upgrade_column(tbl VARCHAR(64), col VARCHAR(64), definition VARCHAR(255))
+-- Notes a column for the table's next ALTER unless the table has one of that name;
+-- one of that name computed otherwise (or not computed) is kept, like an index,
+-- and the table gets nothing more: its indexes on the column would be built on
+-- the site's, and shrunk to other columns when the site drops it.
+-- information_schema shows an account a table's columns only with a right on
+-- them (SELECT, say): without one, the column could be neither found nor checked.
+CREATE PROCEDURE desk_upgrade_column(tbl VARCHAR(64), col VARCHAR(64), definition VARCHAR(255),
+                                     expression VARCHAR(255))
     SQL SECURITY INVOKER
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM information_schema.columns
-                   WHERE table_schema = DATABASE() AND table_name = tbl AND column_name = col) THEN
+    DECLARE readable INT;
+    DECLARE found INT;
+    DECLARE existing TEXT;
+    SELECT COUNT(*), SUM(column_name = col), MAX(IF(column_name = col, IFNULL(generation_expression, ''), NULL))
+        INTO readable, found, existing
+        FROM information_schema.columns
+        WHERE table_schema = DATABASE() AND table_name = tbl;
+    IF readable = 0 THEN
+        SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl);
+        SELECT CONCAT(tbl, ': not changed: this account cannot read its columns; grant it SELECT on ', tbl,
+                      ' and run db/upgrade.sql again') AS upgrade;
+    ELSEIF found = 0 THEN
         SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD COLUMN ', col, ' ', definition)),
             @desk_upgrade_names = CONCAT_WS(', ', @desk_upgrade_names, col);
+    ELSEIF LOWER(existing) <> LOWER(expression) THEN
+        SET @desk_upgrade_kept = CONCAT_WS(', ', @desk_upgrade_kept, CONCAT('column ', tbl, '.', col)),
+            @desk_upgrade_held = CONCAT_WS(',', @desk_upgrade_held, tbl);
+        SELECT CONCAT(tbl, ': kept its own column ', col, ', not the upgrade''s (', definition,
+                      '), and added nothing to the table; drop it and run db/upgrade.sql again to have the ',
+                      'upgrade''s') AS upgrade;
     END IF;
 END//
 
 -- Adds what was noted for the table in one online ALTER. When it fails (a wait
 -- past lock_wait_timeout, a refused right, another engine) the table is named
--- and the run goes on with the next one.
+-- and the run goes on with the next one. A table that another session of this
+-- account is altering (a killed run's ALTER, which the server finishes) would
+-- hold this ALTER until it fails: it is left to the next run at once.
 CREATE PROCEDURE desk_upgrade_table(tbl VARCHAR(64))
     SQL SECURITY INVOKER
 BEGIN
     DECLARE err_no INT;
     DECLARE err_text TEXT;
+    DECLARE builder BIGINT;
     DECLARE EXIT HANDLER FOR SQLEXCEPTION
     BEGIN
         GET DIAGNOSTICS CONDITION 1 err_no = MYSQL_ERRNO, err_text = MESSAGE_TEXT;
@@ -75,15 +116,29 @@ BEGIN
             SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl);
         END IF;
         SELECT CONCAT(tbl, ': not changed: ',
-                      IF(err_no = 1205,
-                         CONCAT('another session kept a transaction open on it for ', @@lock_wait_timeout,
-                                ' s; run db/upgrade.sql again'),
-                         CONCAT('error ', err_no, ': ', err_text, '; mend that and run db/upgrade.sql again')))
+                      CASE
+                          WHEN builder IS NOT NULL THEN
+                              CONCAT('an index is being built on it by another session (id ', builder,
+                                     '); run db/upgrade.sql again when that has ended')
+                          WHEN err_no = 1205 THEN
+                              CONCAT('another session kept a transaction open on it for ', @@lock_wait_timeout,
+                                     ' s; run db/upgrade.sql again')
+                          ELSE CONCAT('error ', err_no, ': ', err_text, '; mend that and run db/upgrade.sql again')
+                      END)
             AS upgrade;
     END;
+    IF FIND_IN_SET(tbl, IFNULL(@desk_upgrade_held, '')) > 0 THEN
+        SET @desk_upgrade_add = NULL, @desk_upgrade_names = NULL;
+    END IF;
     SET @desk_upgrade_sql = CONCAT('ALTER TABLE ', tbl, ' ', @desk_upgrade_add, ', ALGORITHM=INPLACE, LOCK=NONE'),
         @desk_upgrade_done = @desk_upgrade_names, @desk_upgrade_add = NULL, @desk_upgrade_names = NULL;
     IF @desk_upgrade_sql IS NOT NULL THEN
+        SELECT MIN(id) INTO builder FROM information_schema.processlist
+            WHERE id <> CONNECTION_ID() AND db = DATABASE() AND command = 'Query'
+              AND info LIKE CONCAT('ALTER TABLE ', tbl, ' %');
+        IF builder IS NOT NULL THEN
+            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'another session is altering the table';
+        END IF;
         PREPARE desk_upgrade_alter FROM @desk_upgrade_sql;
         EXECUTE desk_upgrade_alter;
         DEALLOCATE PREPARE desk_upgrade_alter;
@@ -117,7 +172,8 @@ CALL desk_upgrade_table('finger_loket');
 -- a range of tanggal would not. INVISIBLE: programs that insert by position or copy
 -- with "select *" still see the seven columns they know. The desk names hari only
 -- where it finds this column (MariaDB 10.3 or later, MySQL 8.0.23 or later).
-CALL desk_upgrade_column('finger_laporan', 'hari', 'DATE AS (CAST(tanggal AS DATE)) VIRTUAL INVISIBLE');
+CALL desk_upgrade_column('finger_laporan', 'hari', 'DATE AS (CAST(tanggal AS DATE)) VIRTUAL INVISIBLE',
+                         'cast(`tanggal` as date)');
 CALL desk_upgrade_table('finger_laporan');
 
 CALL desk_upgrade_index('finger_laporan', 'idx_finger_laporan_kode', 'kode, tanggal');
@@ -211,6 +267,19 @@ CALL desk_upgrade_table('recipes');
 DROP PROCEDURE desk_upgrade_index;
 DROP PROCEDURE desk_upgrade_column;
 DROP PROCEDURE desk_upgrade_table;
-SELECT IF(@desk_upgrade_again IS NULL, 'db/upgrade.sql: done',
-          CONCAT('db/upgrade.sql: not done on ', REPLACE(@desk_upgrade_again, ',', ', '), '; run it again'))
-    AS upgrade;
+
+-- The last line says what is left to do. A run that leaves anything ends with an
+-- error, so that the client's exit status says it too (where a server refuses to
+-- prepare SIGNAL, the PREPARE fails instead: the same status).
+SET @desk_upgrade_end = IF(@desk_upgrade_again IS NULL AND @desk_upgrade_kept IS NULL, 'db/upgrade.sql: done',
+    CONCAT('db/upgrade.sql: not done',
+           IF(@desk_upgrade_again IS NULL, '', CONCAT(' on ', REPLACE(@desk_upgrade_again, ',', ', '))),
+           IF(@desk_upgrade_kept IS NULL, '; run it again',
+              CONCAT(IF(@desk_upgrade_again IS NULL, ': ', '; '), 'first drop the site''s own ',
+                     @desk_upgrade_kept, ', then run it again'))));
+SELECT @desk_upgrade_end AS upgrade;
+SET @desk_upgrade_end = IF(@desk_upgrade_end = 'db/upgrade.sql: done', 'DO 0',
+    'SIGNAL SQLSTATE ''45000'' SET MESSAGE_TEXT = ''db/upgrade.sql: not done (the line above says what is left)''');
+PREPARE desk_upgrade_status FROM @desk_upgrade_end;
+EXECUTE desk_upgrade_status;
+DEALLOCATE PREPARE desk_upgrade_status;

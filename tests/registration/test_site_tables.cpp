@@ -214,7 +214,7 @@ TEST(SiteTables, TheReadmesIndexTableIsTheUpgradeFile) {
     const qsizetype from = readme.indexOf(QStringLiteral("## Indexes the desk relies on"));
     ASSERT_GE(from, 0);
     const QString section = readme.mid(from, readme.indexOf(QStringLiteral("\n## "), from + 1) - from);
-    EXPECT_TRUE(section.contains(QStringLiteral("mariadb <database> < db/upgrade.sql")));
+    EXPECT_TRUE(section.contains(QStringLiteral("mariadb --skip-column-names <database> < db/upgrade.sql")));
     QStringList table;
     static const QRegularExpression row(QStringLiteral("^\\| `(\\w+)` \\| ([^|]*) \\|"),
                                         QRegularExpression::MultilineOption);
