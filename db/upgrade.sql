@@ -30,6 +30,8 @@
 -- A transaction that reads a table and then writes it while its ALTER waits may
 -- be rolled back by the server as a deadlock: hence after hours.
 
+SET SESSION lock_wait_timeout = 5;
+
 -- A killed run leaves its procedures behind. DROP PROCEDURE IF EXISTS would need
 -- ALTER ROUTINE even where there is nothing to drop, so each is first made (an
 -- empty one, which its maker may drop) where it is missing, then dropped.
@@ -40,7 +42,6 @@ DROP PROCEDURE desk_upgrade_index;
 DROP PROCEDURE desk_upgrade_column;
 DROP PROCEDURE desk_upgrade_table;
 
-SET SESSION lock_wait_timeout = 5;
 SET @desk_upgrade_add = NULL, @desk_upgrade_names = NULL, @desk_upgrade_again = NULL,
     @desk_upgrade_kept = NULL, @desk_upgrade_held = NULL;
 
@@ -72,24 +73,24 @@ END//
 -- information_schema shows an account a table's columns only with a right on
 -- them (SELECT, say): without one, the column could be neither found nor checked.
 CREATE PROCEDURE desk_upgrade_column(tbl VARCHAR(64), col VARCHAR(64), definition VARCHAR(255),
-                                     expression VARCHAR(255))
+                                     computed_as VARCHAR(255))
     SQL SECURITY INVOKER
 BEGIN
     DECLARE readable INT;
-    DECLARE found INT;
+    DECLARE matching INT;
     DECLARE existing TEXT;
     SELECT COUNT(*), SUM(column_name = col), MAX(IF(column_name = col, IFNULL(generation_expression, ''), NULL))
-        INTO readable, found, existing
+        INTO readable, matching, existing
         FROM information_schema.columns
         WHERE table_schema = DATABASE() AND table_name = tbl;
     IF readable = 0 THEN
         SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl);
         SELECT CONCAT(tbl, ': not changed: this account cannot read its columns; grant it SELECT on ', tbl,
                       ' and run db/upgrade.sql again') AS upgrade;
-    ELSEIF found = 0 THEN
+    ELSEIF matching = 0 THEN
         SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD COLUMN ', col, ' ', definition)),
             @desk_upgrade_names = CONCAT_WS(', ', @desk_upgrade_names, col);
-    ELSEIF LOWER(existing) <> LOWER(expression) THEN
+    ELSEIF LOWER(existing) <> LOWER(computed_as) THEN
         SET @desk_upgrade_kept = CONCAT_WS(', ', @desk_upgrade_kept, CONCAT('column ', tbl, '.', col)),
             @desk_upgrade_held = CONCAT_WS(',', @desk_upgrade_held, tbl);
         SELECT CONCAT(tbl, ': kept its own column ', col, ', not the upgrade''s (', definition,
@@ -102,7 +103,8 @@ END//
 -- past lock_wait_timeout, a refused right, another engine) the table is named
 -- and the run goes on with the next one. A table that another session of this
 -- account is altering (a killed run's ALTER, which the server finishes) would
--- hold this ALTER until it fails: it is left to the next run at once.
+-- hold this ALTER until it fails: it is left to the next run at once. MariaDB
+-- shows that session's ALTER in the process list, MySQL the CALL around it.
 CREATE PROCEDURE desk_upgrade_table(tbl VARCHAR(64))
     SQL SECURITY INVOKER
 BEGIN
@@ -135,7 +137,8 @@ BEGIN
     IF @desk_upgrade_sql IS NOT NULL THEN
         SELECT MIN(id) INTO builder FROM information_schema.processlist
             WHERE id <> CONNECTION_ID() AND db = DATABASE() AND command = 'Query'
-              AND info LIKE CONCAT('ALTER TABLE ', tbl, ' %');
+              AND (info LIKE CONCAT('ALTER TABLE ', tbl, ' %')
+                   OR info LIKE CONCAT('CALL desk_upgrade_table(''', tbl, ''')%'));
         IF builder IS NOT NULL THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'another session is altering the table';
         END IF;

@@ -146,15 +146,15 @@ int helperProcedures(TestDatabase& db) {
         .toInt();
 }
 
-// The line number of the file's first statement: an account without CREATE
-// ROUTINE stops there.
-int firstStatementLine() {
+// The line number of the file's first CREATE PROCEDURE: an account without
+// CREATE ROUTINE stops there, before it changes anything.
+int firstCreateProcedureLine() {
     QFile file(kUpgradeFile);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (int i = 0; i < lines.size(); ++i)
-        if (!lines[i].trimmed().isEmpty() && !lines[i].startsWith(QStringLiteral("--")))
+        if (lines[i].startsWith(QStringLiteral("CREATE PROCEDURE")))
             return i + 1;
     return -1;
 }
@@ -184,7 +184,7 @@ TEST(UpgradeRun, TheReadmesRightsCompleteItAndOneRightLessExitsNonZero) {
         if (c.removed.isEmpty()) {
             EXPECT_EQ(run.exitCode(), 0) << text(said);
             EXPECT_EQ(said.size(), 22) << text(said);
-            EXPECT_EQ(said.value(said.size() - 1), kDone) << text(said);
+            EXPECT_EQ(said.value(said.size() - 1).toStdString(), kDone.toStdString()) << text(said);
             EXPECT_EQ(text(missingOfTheUpgrade(site)), "");
             UpgradeRun again(site, account);
             EXPECT_EQ(text(again.lines()), kDone.toStdString());
@@ -208,7 +208,7 @@ TEST(UpgradeRun, TheReadmesRightsCompleteItAndOneRightLessExitsNonZero) {
             EXPECT_TRUE(
                 said.value(said.size() - 1)
                     .startsWith(QStringLiteral("ERROR 1044 (42000) at line %1: Access denied for user")
-                                    .arg(firstStatementLine())))
+                                    .arg(firstCreateProcedureLine())))
                 << text(said);
         }
     }
@@ -264,7 +264,8 @@ TEST(UpgradeRun, ASitesOwnIndexOrColumnOfAnUpgradeNameIsNotDoneUntilDropped) {
         site.exec(QLatin1String(c.drop));
         UpgradeRun after(site, account);
         const QStringList afterSaid = after.lines();
-        EXPECT_EQ(afterSaid.value(afterSaid.size() - 1), kDone) << text(afterSaid);
+        EXPECT_EQ(afterSaid.value(afterSaid.size() - 1).toStdString(), kDone.toStdString())
+            << text(afterSaid);
         EXPECT_EQ(after.exitCode(), 0);
         EXPECT_EQ(text(missingOfTheUpgrade(site)), "");
     }
@@ -326,7 +327,7 @@ TEST(UpgradeRun, ARunRightAfterAKilledOneSaysAnIndexIsBeingBuilt) {
     UpgradeRun last(site, account);
     const QStringList lastSaid = last.lines();
     EXPECT_EQ(last.exitCode(), 0) << text(lastSaid);
-    EXPECT_EQ(lastSaid.value(lastSaid.size() - 1), kDone) << text(lastSaid);
+    EXPECT_EQ(lastSaid.value(lastSaid.size() - 1).toStdString(), kDone.toStdString()) << text(lastSaid);
     EXPECT_EQ(text(missingOfTheUpgrade(site)), "");
 }
 
