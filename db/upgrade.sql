@@ -71,7 +71,8 @@ END//
 -- and the table gets nothing more: its indexes on the column would be built on
 -- the site's, and shrunk to other columns when the site drops it.
 -- information_schema shows an account a table's columns only with a right on
--- them (SELECT, say): without one, the column could be neither found nor checked.
+-- them (SELECT, say): without one, the column can be neither found nor checked,
+-- and the table is left alone too.
 CREATE PROCEDURE desk_upgrade_column(tbl VARCHAR(64), col VARCHAR(64), definition VARCHAR(255),
                                      computed_as VARCHAR(255))
     SQL SECURITY INVOKER
@@ -84,8 +85,9 @@ BEGIN
         FROM information_schema.columns
         WHERE table_schema = DATABASE() AND table_name = tbl;
     IF readable = 0 THEN
-        SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl);
-        SELECT CONCAT(tbl, ': not changed: this account cannot read its columns; grant it SELECT on ', tbl,
+        SET @desk_upgrade_again = CONCAT_WS(',', @desk_upgrade_again, tbl),
+            @desk_upgrade_held = CONCAT_WS(',', @desk_upgrade_held, tbl);
+        SELECT CONCAT(tbl, ': not changed: this account sees none of its columns; grant it SELECT on ', tbl,
                       ' and run db/upgrade.sql again') AS upgrade;
     ELSEIF matching = 0 THEN
         SET @desk_upgrade_add = CONCAT_WS(', ', @desk_upgrade_add, CONCAT('ADD COLUMN ', col, ' ', definition)),

@@ -160,57 +160,69 @@ int firstCreateProcedureLine() {
 }
 
 // The README's rights complete the upgrade, exit 0 and say "done" last, with one
-// line per table and no column header; a second run says only "done". One right
-// less applies nothing, exits 1 and never says "done".
-TEST(UpgradeRun, TheReadmesRightsCompleteItAndOneRightLessExitsNonZero) {
+// line per table and no column header; a second run says only "done".
+TEST(UpgradeRun, TheReadmesRightsCompleteItAndExitZero) {
+    TestDatabase site(testing_support::withoutSiteUpgrade());
+    Account account(site, readmeGrants());
+    UpgradeRun run(site, account);
+    const QStringList said = run.lines();
+    EXPECT_EQ(run.exitCode(), 0) << text(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("upgrade"))) << text(said);
+    EXPECT_EQ(said.size(), 22) << text(said);
+    EXPECT_EQ(said.value(said.size() - 1).toStdString(), kDone.toStdString()) << text(said);
+    EXPECT_EQ(text(missingOfTheUpgrade(site)), "");
+    EXPECT_EQ(helperProcedures(site), 0);
+
+    UpgradeRun again(site, account);
+    EXPECT_EQ(text(again.lines()), kDone.toStdString());
+    EXPECT_EQ(again.exitCode(), 0);
+}
+
+// One of the README's rights less: the run exits 1, never says "done" and says
+// why; without ALTER or CREATE ROUTINE it applies nothing.
+TEST(UpgradeRun, OneRightLessExitsNonZeroAndSaysWhy) {
     struct Case {
         const char* name;
-        QString removed; // from the README's grants
+        int grant;       // of the README's GRANT statements
+        QString removed; // from it
+        QString said;    // a line of the run, or the start of its last
+        bool nothingApplied;
     };
-    const Case cases[] = {{"the README's rights", QString()},
-                          {"without ALTER", QStringLiteral("ALTER, ")},
-                          {"without CREATE ROUTINE", QStringLiteral(", CREATE ROUTINE")}};
+    const Case cases[] = {
+        {"without ALTER", 0, QStringLiteral("ALTER, "),
+         QStringLiteral(
+             "db/upgrade.sql: not done on finger_unit, finger_loket, finger_laporan, arduino, "
+             "finger_online, finger_online_pasien, finger_online_non, units_antrian, units, "
+             "bpjs_polyclinics_puskesmas, bpjs_polyclinics, workers, finger_libur, patients, visits, "
+             "histories, expenses, bpjs_registrations, visitlabs, recipes; run it again"),
+         true},
+        {"without CREATE ROUTINE", 0, QStringLiteral(", CREATE ROUTINE"),
+         QStringLiteral("ERROR 1044 (42000) at line %1: Access denied for user")
+             .arg(firstCreateProcedureLine()),
+         true},
+        {"without SELECT on finger_laporan", 1, QStringLiteral("GRANT SELECT"),
+         QStringLiteral(
+             "finger_laporan: not changed: this account sees none of its columns; grant it SELECT on "
+             "finger_laporan and run db/upgrade.sql again"),
+         false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestDatabase site(testing_support::withoutSiteUpgrade());
         QStringList grants = readmeGrants();
         ASSERT_EQ(grants.size(), 2) << "the README's GRANT statements";
-        grants[0].remove(c.removed);
+        ASSERT_TRUE(grants[c.grant].contains(c.removed));
+        if (c.removed.startsWith(QStringLiteral("GRANT")))
+            grants.removeAt(c.grant);
+        else
+            grants[c.grant].remove(c.removed);
         Account account(site, grants);
         UpgradeRun run(site, account);
         const QStringList said = run.lines();
-        EXPECT_FALSE(said.contains(QStringLiteral("upgrade"))) << text(said);
-        EXPECT_EQ(helperProcedures(site), 0);
-        if (c.removed.isEmpty()) {
-            EXPECT_EQ(run.exitCode(), 0) << text(said);
-            EXPECT_EQ(said.size(), 22) << text(said);
-            EXPECT_EQ(said.value(said.size() - 1).toStdString(), kDone.toStdString()) << text(said);
-            EXPECT_EQ(text(missingOfTheUpgrade(site)), "");
-            UpgradeRun again(site, account);
-            EXPECT_EQ(text(again.lines()), kDone.toStdString());
-            EXPECT_EQ(again.exitCode(), 0);
-            continue;
-        }
         EXPECT_NE(run.exitCode(), 0) << text(said);
         EXPECT_FALSE(said.contains(kDone)) << text(said);
-        EXPECT_EQ(site.secondaryIndexes(), 0);
-        if (c.removed.contains(QStringLiteral("ALTER,"))) {
-            EXPECT_TRUE(
-                said.contains(QStringLiteral("db/upgrade.sql: not done on finger_unit, finger_loket, "
-                                             "finger_laporan, arduino, finger_online, "
-                                             "finger_online_pasien, finger_online_non, units_antrian, "
-                                             "units, bpjs_polyclinics_puskesmas, bpjs_polyclinics, "
-                                             "workers, finger_libur, patients, visits, histories, "
-                                             "expenses, bpjs_registrations, visitlabs, recipes; run it "
-                                             "again")))
-                << text(said);
-        } else {
-            EXPECT_TRUE(
-                said.value(said.size() - 1)
-                    .startsWith(QStringLiteral("ERROR 1044 (42000) at line %1: Access denied for user")
-                                    .arg(firstCreateProcedureLine())))
-                << text(said);
-        }
+        EXPECT_TRUE(said.contains(c.said) || said.value(said.size() - 1).startsWith(c.said)) << text(said);
+        EXPECT_EQ(site.secondaryIndexes() == 0, c.nothingApplied);
+        EXPECT_EQ(helperProcedures(site), 0);
     }
 }
 
