@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 namespace core {
@@ -87,9 +88,11 @@ SiteUpgradeState stateOf(const platform::ResultSet& result) {
         const auto found = indexColumns.constFind(key(table, name));
         if (found == indexColumns.cend())
             state.missing << QStringLiteral("%1: %2 (%3)").arg(table, name, columns);
-        else if (normalisedColumns(*found) != normalisedColumns(columns))
+        else if (normalisedColumns(*found) != normalisedColumns(columns)) {
             state.missing << QStringLiteral("%1: %2 (%3), ada dengan kolom lain (%4)")
                                  .arg(table, name, columns, *found);
+            state.ownIndexes.push_back({table, name, *found});
+        }
     }
     if (tables.contains(kDayColumnTable) && !dayColumn)
         state.missing << kDayColumnTable + QStringLiteral(": kolom hari");
@@ -100,43 +103,111 @@ int upgradeItemCount() {
     return static_cast<int>(siteUpgradeIndexes().size()) + 1;
 }
 
-QString upgradeCommand(const App& app) {
-    const QString database = app.settings().read(QStringLiteral("db"), QStringLiteral("namadb"));
-    return QStringLiteral("mariadb %1 < db/upgrade.sql")
-        .arg(database.isEmpty() ? QStringLiteral("<database>") : database);
+// How a site without the upgrade fares, in the notice file and in the note.
+const QString kWithoutUpgradeFares = QStringLiteral(
+    "Program tetap berjalan, tetapi antrian akan makin lambat seiring bertambahnya riwayat: tanpa "
+    "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel, sampai gagal "
+    "dengan error database (Lost connection, lock table size) setelah beberapa bulan.");
+
+const QString kDb = QStringLiteral("db");
+
+// The client with the site's server, account and database; the password is
+// left to the client's prompt so that it never stands in a notice.
+QString clientCommand(const AppSettings& settings, const QString& options = QString()) {
+    QString command = options.isEmpty() ? QStringLiteral("mariadb") : QStringLiteral("mariadb ") + options;
+    const QString host = settings.read(kDb, QStringLiteral("host"));
+    const QString port = settings.read(kDb, QStringLiteral("port")).trimmed();
+    const QString user = settings.read(kDb, QStringLiteral("user"));
+    if (!host.isEmpty())
+        command += QStringLiteral(" --host=") + shellQuoted(host);
+    bool isNumber = false;
+    const int portNumber = port.toInt(&isNumber);
+    if (isNumber)
+        command += QStringLiteral(" --port=") + QString::number(portNumber);
+    else if (!port.isEmpty())
+        command += QStringLiteral(" --port=") + shellQuoted(port);
+    if (!user.isEmpty())
+        command += QStringLiteral(" --user=") + shellQuoted(user);
+    return command + QStringLiteral(" -p --database=") +
+           shellQuoted(settings.read(kDb, QStringLiteral("namadb")));
 }
 
-QString noticeText(const App& app, const SiteUpgradeState& state) {
+QString dropCommand(const AppSettings& settings, const SiteOwnIndex& index) {
+    return clientCommand(settings) + QStringLiteral(" -e ") +
+           shellQuoted(QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(index.table, index.name));
+}
+
+QString programDir(const App& app) {
+    return QFileInfo(app.settings().path()).absolutePath();
+}
+
+// Where the file is, or that it is missing and where it belongs.
+QString whereTheFileIs(const SiteUpgradeFile& file, const QString& dir) {
+    const QString beside = QDir::toNativeSeparators(QDir(dir).filePath(QStringLiteral("db/upgrade.sql")));
+    if (file.besideProgram)
+        return QString();
+    if (file.found)
+        return QStringLiteral("File upgrade tidak ada di folder program (") + beside +
+               QStringLiteral("); perintah di bawah memakai salinan di folder sumber program.\n");
+    return QStringLiteral("File upgrade TIDAK DITEMUKAN: tidak ada di folder program (") + beside +
+           QStringLiteral(") maupun di folder sumber program. Salin db/upgrade.sql dari paket instalasi "
+                          "program ke sana, lalu jalankan perintah di bawah.\n");
+}
+
+QString ownIndexesFirst(const App& app, const SiteUpgradeState& state) {
+    if (state.ownIndexes.empty())
+        return QString();
+    QString text = QStringLiteral(
+        "Lebih dulu: indeks berikut dibuat oleh situs ini dengan nama indeks upgrade tetapi dengan kolom "
+        "lain; upgrade tidak menggantinya, jadi menjalankannya lagi saja tidak cukup. Hapus indeks itu "
+        "(jika program lain masih memerlukannya, buat lagi dengan nama lain):\n");
+    for (const SiteOwnIndex& index : state.ownIndexes)
+        text += QStringLiteral("  ") + index.table + u'.' + index.name + QStringLiteral(" (") +
+                index.columns + QStringLiteral(")\n    ") + dropCommand(app.settings(), index) + u'\n';
+    return text + QStringLiteral("Sesudah itu:\n");
+}
+
+QString noticeText(const App& app, const SiteUpgradeState& state, const SiteUpgradeFile& file) {
     const AppSettings& s = app.settings();
-    const QString db = QStringLiteral("db");
     QString text;
     QTextStream out(&text);
     out << "Peringatan database antrian (" << app.traits().executableName << ", mulai "
         << app.clock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ")\n"
-        << "Database \"" << s.read(db, QStringLiteral("namadb")) << "\" di "
-        << s.read(db, QStringLiteral("host")) << ':' << s.read(db, QStringLiteral("port"))
+        << "Database \"" << s.read(kDb, QStringLiteral("namadb")) << "\" di "
+        << s.read(kDb, QStringLiteral("host")) << ':' << s.read(kDb, QStringLiteral("port"))
         << " belum memiliki " << state.missing.size() << " dari " << upgradeItemCount()
         << " indeks/kolom yang ditambahkan db/upgrade.sql:\n";
     for (const QString& item : state.missing)
         out << "  " << item << '\n';
-    out << "Program tetap berjalan, tetapi antrian akan makin lambat seiring bertambahnya riwayat: tanpa "
-           "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel, sampai gagal "
-           "dengan error database (Lost connection, lock table size) setelah beberapa bulan.\n"
-        << "Jalankan sekali di server database, saat loket tidak dipakai (lihat README, \"Indexes the desk "
-           "relies on\"):\n"
-        << "  " << upgradeCommand(app) << '\n'
+    out << kWithoutUpgradeFares << '\n'
+        << whereTheFileIs(file, programDir(app)) << ownIndexesFirst(app, state)
+        << "Jalankan sekali, saat loket tidak dipakai, di komputer ini (shell POSIX; dengan klien MySQL "
+           "ketik mysql sebagai ganti mariadb). Sandi database ditanyakan oleh klien. Lihat README.md, "
+           "\"Indexes the desk relies on\":\n"
+        << "  " << siteUpgradeCommand(s, file.path) << '\n'
         << "File ini ditulis setiap kali program mulai selama masih ada yang kurang, dan dihapus setelah "
            "semuanya ada.\n";
     return text;
 }
 
-QString shortNote(const App& app, const SiteUpgradeState& state, const QString& noticePath) {
-    return QStringLiteral(
-               "Database belum di-upgrade: saat program mulai, %1 dari %2 indeks/kolom db/upgrade.sql "
-               "belum ada (rinciannya di %3). Antrian akan makin lambat seiring bertambahnya "
-               "riwayat. Jalankan sekali: %4 (lihat README).")
-        .arg(QString::number(state.missing.size()), QString::number(upgradeItemCount()),
-             QDir::toNativeSeparators(noticePath), upgradeCommand(app));
+QString shortNote(const App& app, const SiteUpgradeState& state, const SiteUpgradeFile& file,
+                  const QString& noticePath) {
+    QStringList ownIndexes;
+    for (const SiteOwnIndex& index : state.ownIndexes)
+        ownIndexes << index.table + u'.' + index.name;
+    const QString run =
+        ownIndexes.isEmpty()
+            ? QStringLiteral("Jalankan sekali: ")
+            : QStringLiteral("Hapus dulu indeks situs yang memakai nama indeks upgrade dengan kolom lain: ") +
+                  ownIndexes.join(QStringLiteral(", ")) +
+                  QStringLiteral(" (perintahnya di file itu); lalu jalankan sekali: ");
+    const QString missingFile =
+        file.found ? QString() : QStringLiteral("File upgrade tidak ditemukan di folder program. ");
+    return QStringLiteral("Database belum di-upgrade: saat program mulai, %1 dari %2 indeks/kolom "
+                          "db/upgrade.sql belum ada (rinciannya di %3). ")
+               .arg(QString::number(state.missing.size()), QString::number(upgradeItemCount()),
+                    QDir::toNativeSeparators(noticePath)) +
+           kWithoutUpgradeFares + u' ' + missingFile + run + siteUpgradeCommand(app.settings(), file.path);
 }
 
 void toStderr(const QString& text) {
@@ -174,6 +245,38 @@ QString siteUpgradeNoticeFileName() {
     return QStringLiteral("koneksi-peringatan.txt");
 }
 
+SiteUpgradeFile findSiteUpgradeFile(const QString& programDir, const QString& sourceDir) {
+    const QString relative = QStringLiteral("db/upgrade.sql");
+    const QString beside = QDir(programDir).absoluteFilePath(relative);
+    if (QFileInfo(beside).isFile())
+        return {QDir::toNativeSeparators(beside), true, true};
+    const QString source = sourceDir.isEmpty() ? QString() : QDir(sourceDir).absoluteFilePath(relative);
+    if (!source.isEmpty() && QFileInfo(source).isFile())
+        return {QDir::toNativeSeparators(source), true, false};
+    return {QDir::toNativeSeparators(beside), false, false};
+}
+
+SiteUpgradeFile findSiteUpgradeFile(const QString& programDir) {
+    return findSiteUpgradeFile(programDir, QStringLiteral(DESK_BUILT_FROM_SOURCE_DIR));
+}
+
+QString shellQuoted(const QString& text) {
+    static const QString plain = QStringLiteral("@%+=:,./_-");
+    const bool bare = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || plain.contains(c);
+    });
+    if (bare)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString siteUpgradeCommand(const AppSettings& settings, const QString& upgradeFile) {
+    return clientCommand(settings, QStringLiteral("--skip-column-names --batch")) + QStringLiteral(" < ") +
+           shellQuoted(upgradeFile);
+}
+
 void tellSiteUpgrade(App& app) {
     try {
         const SiteUpgradeState state = readSiteUpgrade(app.connection());
@@ -188,9 +291,10 @@ void tellSiteUpgrade(App& app) {
             app.Form2->showUpgradeNote(QString());
             return;
         }
-        const QString note = shortNote(app, state, path);
+        const SiteUpgradeFile file = findSiteUpgradeFile(programDir(app));
+        const QString note = shortNote(app, state, file, path);
         toStderr(note);
-        if (!writeFile(path, noticeText(app, state)))
+        if (!writeFile(path, noticeText(app, state, file)))
             toStderr(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path));
         app.Form2->showUpgradeNote(note);
     } catch (const std::exception& e) {

@@ -114,8 +114,11 @@ class SiteUpgradeNoticeOnSiteTables : public testing_support::OnTablesWithoutUpg
                                       public call_testing::CallFixture {
 protected:
     QString noticePath() const { return workPath(core::siteUpgradeNoticeFileName()); }
+    // The program's folder has no upgrade file: the source tree's stands in.
     QString command() const {
-        return QStringLiteral("mariadb ") + db.name() + QStringLiteral(" < db/upgrade.sql");
+        return QStringLiteral("mariadb --skip-column-names --batch --host=%1 --port=%2 --user=%3 -p "
+                              "--database=%4 < " DESK_SOURCE_DIR "/db/upgrade.sql")
+            .arg(db.server().host, QString::number(db.server().port), db.server().user, db.name());
     }
 };
 

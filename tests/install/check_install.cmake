@@ -1,0 +1,48 @@
+# Installs a build into an empty folder and checks that each program of apps/
+# lies in a folder of its own with what a site needs beside it (the upgrade file
+# and the README, equal to the source tree's), and that nothing else is installed.
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DPREFIX=<folder> -P check_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(failed)
+  message(FATAL_ERROR "cmake --install failed (${failed}):\n${out}${err}")
+endif()
+
+file(GLOB programs RELATIVE "${SOURCE}/apps" "${SOURCE}/apps/*/main.cpp")
+list(TRANSFORM programs REPLACE "/main.cpp$" "")
+list(LENGTH programs count)
+if(count LESS 7)
+  message(FATAL_ERROR "only ${count} programs found in ${SOURCE}/apps")
+endif()
+set(expected)
+set(problems)
+foreach(name IN LISTS programs)
+  list(APPEND expected "${name}/${name}" "${name}/README.md" "${name}/db/upgrade.sql")
+  execute_process(COMMAND test -f "${PREFIX}/${name}/${name}" -a -x "${PREFIX}/${name}/${name}"
+                  RESULT_VARIABLE notExecutable)
+  if(notExecutable)
+    list(APPEND problems "${name}/${name} is not an executable file")
+  endif()
+  foreach(siteFile README.md db/upgrade.sql)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${PREFIX}/${name}/${siteFile}"
+                            "${SOURCE}/${siteFile}" RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+    if(differs)
+      list(APPEND problems "${name}/${siteFile} is missing or differs from the source tree's")
+    endif()
+  endforeach()
+endforeach()
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  string(REPLACE ";" "\n  " installedText "${installed}")
+  string(REPLACE ";" "\n  " expectedText "${expected}")
+  list(APPEND problems "installed:\n  ${installedText}\nexpected:\n  ${expectedText}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
+if(problems)
+  string(REPLACE ";" "\n" problems "${problems}")
+  message(FATAL_ERROR "${problems}")
+endif()
+message(STATUS "${count} programs installed, each with README.md and db/upgrade.sql")
