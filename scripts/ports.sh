@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that start a server on a port (sourced).
 
 # True when something on this machine answers on 127.0.0.1:<port>.
@@ -30,6 +31,7 @@ claim_free_port() {
         port_in_use "$p" && continue
         { exec {PORT_LOCK}>>"/tmp/desk-spare-port-$p.lock"; } 2>/dev/null || continue
         if flock -n "$PORT_LOCK" && ! port_in_use "$p"; then
+            # shellcheck disable=SC2034 # read by the caller
             PORT="$p"
             return 0
         fi

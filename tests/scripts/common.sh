@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # its names are read by the tests
 # Shared by the script tests (sourced): the project folder, a private temporary
 # folder removed at the end, and checks that name what went wrong.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
