@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -45,15 +46,20 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    const char* const usage = "usage: bench_kiosk <Kelvasi_u1_2024|Kelvasi_u2_2024> <seconds>\n";
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_kiosk <Kelvasi_u1_2024|Kelvasi_u2_2024> <seconds>\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    const QString name = QString::fromLocal8Bit(argv[1]);
-    const core::Deliverable deliverable = name == QStringLiteral("Kelvasi_u2_2024")
-                                              ? core::Deliverable::Kelvasi_u2_2024
-                                              : core::Deliverable::Kelvasi_u1_2024;
+    // Only the machine editions: another name is refused, not run as one of them.
+    const std::string name = argv[1];
+    if (name != "Kelvasi_u1_2024" && name != "Kelvasi_u2_2024") {
+        std::fprintf(stderr, "bench_kiosk: unknown edition '%s'\n%s", argv[1], usage);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const core::Deliverable deliverable =
+        name == "Kelvasi_u2_2024" ? core::Deliverable::Kelvasi_u2_2024 : core::Deliverable::Kelvasi_u1_2024;
     const core::EditionTraits& traits = core::traitsOf(deliverable);
     QApplication::setApplicationName(traits.executableName);
     QApplication::setApplicationDisplayName(traits.applicationTitle);

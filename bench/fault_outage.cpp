@@ -736,42 +736,56 @@ int runOutage(const Options& o) {
     return 0;
 }
 
-Options::Fault faultNamed(const QString& name) {
-    if (name == QStringLiteral("freeze"))
-        return Options::Fault::Freeze;
+// The faults by their --fault names.
+std::map<QString, Options::Fault> faultsByName() {
+    std::map<QString, Options::Fault> faults = {{QStringLiteral("kill"), Options::Fault::Kill},
+                                                {QStringLiteral("freeze"), Options::Fault::Freeze}};
     for (const DeskFault& f : kDeskFaults)
-        if (name == QLatin1String(f.option))
-            return f.fault;
-    return Options::Fault::Kill;
+        faults.emplace(QLatin1String(f.option), f.fault);
+    return faults;
 }
 
-Options parse(const QStringList& args) {
+QString faultNames() {
+    QStringList names;
+    for (const auto& [name, fault] : faultsByName())
+        names << name;
+    return names.join(u'|');
+}
+
+// Reads the options; an option or fault it does not know, or an option
+// without its value, is named in `error` rather than left out of the run.
+Options parse(const QStringList& args, QString& error) {
     Options o;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        const QString& key = args[i];
-        const QString& value = args[i + 1];
-        if (key == QStringLiteral("--desks"))
-            o.desks = value.toInt();
-        else if (key == QStringLiteral("--seconds"))
-            o.seconds = value.toInt();
-        else if (key == QStringLiteral("--kill-after"))
-            o.killAfter = value.toInt();
-        else if (key == QStringLiteral("--down"))
-            o.down = value.toInt();
-        else if (key == QStringLiteral("--desk"))
-            o.desk = value.toInt();
-        else if (key == QStringLiteral("--database"))
-            o.database = value;
-        else if (key == QStringLiteral("--port"))
-            o.port = value.toInt();
-        else if (key == QStringLiteral("--day"))
-            o.day = value;
-        else if (key == QStringLiteral("--until"))
-            o.until = value.toLongLong();
-        else if (key == QStringLiteral("--fault"))
-            o.fault = faultNamed(value);
-        else if (key == QStringLiteral("--old-link"))
-            o.oldLink = value != QStringLiteral("0");
+    const auto number = [](int& field) {
+        return [target = &field](const QString& v) { *target = v.toInt(); };
+    };
+    const std::map<QString, std::function<void(const QString&)>> setters = {
+        {QStringLiteral("--desks"), number(o.desks)},
+        {QStringLiteral("--seconds"), number(o.seconds)},
+        {QStringLiteral("--kill-after"), number(o.killAfter)},
+        {QStringLiteral("--down"), number(o.down)},
+        {QStringLiteral("--desk"), number(o.desk)},
+        {QStringLiteral("--port"), number(o.port)},
+        {QStringLiteral("--database"), [&o](const QString& v) { o.database = v; }},
+        {QStringLiteral("--day"), [&o](const QString& v) { o.day = v; }},
+        {QStringLiteral("--until"), [&o](const QString& v) { o.until = v.toLongLong(); }},
+        {QStringLiteral("--old-link"), [&o](const QString& v) { o.oldLink = v != QStringLiteral("0"); }},
+        {QStringLiteral("--fault"), [&o, &error](const QString& v) {
+             const auto faults = faultsByName();
+             const auto fault = faults.find(v);
+             if (fault == faults.end())
+                 error = QStringLiteral("unknown fault '%1' (known: %2)").arg(v, faultNames());
+             else
+                 o.fault = fault->second;
+         }}};
+    for (int i = 1; i < args.size() && error.isEmpty(); i += 2) {
+        const auto setter = setters.find(args[i]);
+        if (setter == setters.end())
+            error = QStringLiteral("unknown option '%1'").arg(args[i]);
+        else if (i + 1 == args.size())
+            error = QStringLiteral("%1 needs a value").arg(args[i]);
+        else
+            setter->second(args[i + 1]);
     }
     return o;
 }
@@ -782,13 +796,16 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const Options o = parse(arguments);
-    if (o.desks < 1 || o.killAfter < 0 || o.down < 0 || o.seconds <= o.killAfter + o.down) {
+    QString error;
+    const Options o = parse(arguments, error);
+    if (!error.isEmpty() || o.desks < 1 || o.killAfter < 0 || o.down < 0 ||
+        o.seconds <= o.killAfter + o.down) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "fault_outage: %s\n", qPrintable(error));
         std::fprintf(stderr,
                      "usage: fault_outage [--desks N] [--seconds S] [--kill-after K] [--down D] "
-                     "[--fault kill|freeze|desk-freeze|desk-silent|desk-silent-at-lock|"
-                     "desk-silent-at-release|desk-freeze-at-lock|desk-freeze-at-release] [--old-link 1] "
-                     "(S > K + D)\n");
+                     "[--fault %s] [--old-link 1] (S > K + D)\n",
+                     qPrintable(faultNames()));
         return 2;
     }
     try {

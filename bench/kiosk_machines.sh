@@ -10,7 +10,8 @@
 #   machines  number of machine programs on the one database (2, 4 ...)
 #   bookings  pending mobile bookings of card holders, today and tomorrow,
 #             spread over four clinics of both kinds (default 48)
-#   edition   Kelvasi_u1_2024 (default) or Kelvasi_u2_2024
+#   edition   Kelvasi_u1_2024 (default) or Kelvasi_u2_2024 (or u1, u2, as the other
+#             kiosk scripts take it)
 #   program   "real": the edition's executable, whose message boxes wait for a
 #             person who never comes (default); "confirming": build/bench/bench_kiosk,
 #             the same program with every box confirmed at once
@@ -62,10 +63,15 @@ BUILD="${BUILD:-$ROOT/build}"
 FREEZE="${FREEZE:-0}"
 FREEZE_SECONDS="${FREEZE_SECONDS:-90}"
 DESKS="${DESKS:-$([[ "$FREEZE" == 1 ]] && echo 2 || echo 0)}"
+case "$EDITION" in
+u1 | u2) EDITION="Kelvasi_${EDITION}_2024" ;;
+Kelvasi_u1_2024 | Kelvasi_u2_2024) ;;
+*) echo "unknown edition $EDITION (known: Kelvasi_u1_2024, Kelvasi_u2_2024, u1, u2)" >&2; exit 2 ;;
+esac
 case "$PROGRAM" in
 real) EXE="$BUILD/bin/$EDITION/$EDITION" ;;
 confirming) EXE="$BUILD/bench/bench_kiosk" ;;
-*) echo "unknown program $PROGRAM" >&2; exit 2 ;;
+*) echo "unknown program $PROGRAM (known: real, confirming)" >&2; exit 2 ;;
 esac
 [[ -x "$EXE" ]] || { echo "no executable $EXE" >&2; exit 2; }
 

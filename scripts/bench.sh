@@ -8,9 +8,14 @@
 #       on the tables with the indexes of db/upgrade.sql and on the tables alone
 #   scripts/bench.sh caller [benchmark flags, e.g. --benchmark_filter=List]
 #       list rebuilds and calls with and without 500,000 queue rows of history
-# The server listens on DESK_BENCH_DB_PORT (default 3427).
+# The server listens on 127.0.0.1:DESK_BENCH_DB_PORT (default 3427); a port already
+# in use stops the script before it installs or builds anything.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/ports.sh
+source "$ROOT/scripts/ports.sh"
+PORT="${DESK_BENCH_DB_PORT:-3427}"
+refuse_taken_port bench.sh "$PORT" DESK_BENCH_DB_PORT
 BENCH=history
 if [[ "${1:-}" == "history" || "${1:-}" == "caller" ]]; then
     BENCH="$1"
@@ -18,4 +23,4 @@ if [[ "${1:-}" == "history" || "${1:-}" == "caller" ]]; then
 fi
 "$ROOT/scripts/deps.sh"
 "$ROOT/scripts/build.sh"
-"$ROOT/scripts/with-test-db.sh" "${DESK_BENCH_DB_PORT:-3427}" "$ROOT/build/bench/bench_$BENCH" "$@"
+"$ROOT/scripts/with-test-db.sh" "$PORT" "${DESK_BUILD_DIR:-$ROOT/build}/bench/bench_$BENCH" "$@"

@@ -14,13 +14,21 @@ TandroReg_u3_2024 | TandroReg_u1_2024 | TandroReg_2023 | TandroCloud | Tandro | 
 *) echo "demo.sh: unknown deliverable '$NAME'" >&2; exit 2 ;;
 esac
 
-"$ROOT/scripts/deps.sh" --demo
-"$ROOT/scripts/build.sh" --only "$NAME"
-
 DEMO="$ROOT/.demo"
 DATADIR="$DEMO/db"
 WORK="$DEMO/work"
 PORT="${DESK_DEMO_DB_PORT:-3408}"
+# shellcheck source=scripts/ports.sh
+source "$ROOT/scripts/ports.sh"
+# The port may be taken by the demo's own server, still running from the last start.
+if ! { [[ -f "$DATADIR/mysqld.pid" ]] && kill -0 "$(tr -dc '0-9' <"$DATADIR/mysqld.pid")" 2>/dev/null; }; then
+    refuse_taken_port demo.sh "$PORT" DESK_DEMO_DB_PORT
+fi
+# Said with full paths: it is run from wherever the demo was started.
+STOP_COMMAND="$(printf '%q stop %q' "$ROOT/scripts/mariadb.sh" "$DATADIR")"
+
+"$ROOT/scripts/deps.sh" --demo
+"$ROOT/scripts/build.sh" --only "$NAME"
 DATABASE=desk_demo
 export TANDRO_DB_PASSWORD="${TANDRO_DB_PASSWORD:-tandro}"
 mkdir -p "$DEMO" "$WORK"
@@ -49,10 +57,7 @@ cd "$WORK"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     VNC_PORT="${DESK_DEMO_VNC_PORT:-5900}"
     # A taken port would leave the VNC server on another address than the one named below.
-    if (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null; then
-        echo "demo.sh: port $VNC_PORT on 127.0.0.1 is already in use; set DESK_DEMO_VNC_PORT to a free port" >&2
-        exit 1
-    fi
+    refuse_taken_port demo.sh "$VNC_PORT" DESK_DEMO_VNC_PORT
     XVFB_PID="" VNC_PID=""
     stop_display() {
         [[ -n "$VNC_PID" ]] && kill "$VNC_PID" 2>/dev/null
@@ -78,18 +83,18 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
         >/dev/null 2>&1 &
     VNC_PID=$!
     for ((i = 0; i < 100; i++)); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null && break
+        port_in_use "$VNC_PORT" && break
         kill -0 "$VNC_PID" 2>/dev/null || break
         sleep 0.1
     done
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$VNC_PORT") 2>/dev/null; then
+    if ! port_in_use "$VNC_PORT"; then
         echo "demo.sh: the VNC server does not listen on 127.0.0.1:$VNC_PORT; set DESK_DEMO_VNC_PORT to a free port" >&2
         exit 1
     fi
     echo "demo.sh: no display; the window is served over VNC at 127.0.0.1:$VNC_PORT only (connect a VNC viewer there)"
-    echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: scripts/mariadb.sh stop $DATADIR)"
+    echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: $STOP_COMMAND)"
     "$BIN_DIR/$NAME"
     exit $?
 fi
-echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: scripts/mariadb.sh stop $DATADIR)"
+echo "demo.sh: starting $NAME (database $DATABASE on 127.0.0.1:$PORT; stop it with: $STOP_COMMAND)"
 exec "$BIN_DIR/$NAME"

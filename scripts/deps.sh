@@ -18,20 +18,34 @@ done
 # How long to wait, in all, for another package install that holds apt's locks.
 LOCK_WAIT_S=600
 
-# Shows apt's messages (read on stdin) on stderr, and keeps them in $errors;
-# apt's notes that another install holds one of its locks, which come again at
-# each try, become one line of ours per lock: what the script waits for.
+# apt's notes that another install holds one of its locks come again and
+# again: on its output once a second while it waits for dpkg's locks ("Waiting
+# for cache lock: Could not get lock ..."), on its errors when it gives up. Each
+# becomes one line of ours per lock, what the script waits for; true when the
+# line was such a note.
+said_lock_wait() {
+    [[ "$1" =~ Could\ not\ get\ lock\ (/[^ ]*[^ .]) ]] || return 1
+    grep -qxF "${BASH_REMATCH[1]}" "$waited" ||
+        echo "deps.sh: another package install holds apt's lock ${BASH_REMATCH[1]}; waiting until it has finished (at most ${LOCK_WAIT_S}s)" >&2
+    echo "${BASH_REMATCH[1]}" >>"$waited"
+}
+
+# Passes apt's output (read on stdin) on, but its notes of a wait.
+show_apt_output() {
+    local line
+    while IFS= read -r line; do
+        said_lock_wait "$line" || printf '%s\n' "$line"
+    done
+}
+
+# Shows apt's messages (read on stdin) on stderr, and keeps them in $errors.
 show_apt_errors() {
     local line
     while IFS= read -r line; do
         printf '%s\n' "$line" >>"$errors"
-        if [[ "$line" =~ Could\ not\ get\ lock\ (/[^ ]*[^ .]) ]]; then
-            grep -qxF "${BASH_REMATCH[1]}" "$waited" ||
-                echo "deps.sh: another package install holds apt's lock ${BASH_REMATCH[1]}; waiting until it has finished (at most ${LOCK_WAIT_S}s)" >&2
-            echo "${BASH_REMATCH[1]}" >>"$waited"
-        elif [[ ! "$line" =~ Unable\ to\ (lock\ directory|acquire\ the\ dpkg\ frontend\ lock) ]]; then
+        said_lock_wait "$line" ||
+            [[ "$line" =~ Unable\ to\ (lock\ directory|acquire\ the\ dpkg\ frontend\ lock) ]] ||
             printf '%s\n' "$line" >&2
-        fi
     done
 }
 
@@ -47,10 +61,11 @@ apt_get() {
         status=0
         : >"$errors"
         if [[ -s "$waited" ]]; then exec 4>"$output"; else exec 4>&1; fi
-        # apt's messages in English, to tell its lock notes from the rest.
-        { $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
-            apt-get -o DPkg::Lock::Timeout="$((deadline - SECONDS))" "$@" 2>&1 1>&4 4>&- |
-            show_apt_errors; } || status=$?
+        # apt's messages in English, to tell its lock notes from the rest; its
+        # output through show_apt_output, its errors through show_apt_errors.
+        { { $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+            apt-get -o DPkg::Lock::Timeout="$((deadline - SECONDS))" "$@" 2>&3 3>&- |
+            show_apt_output >&4; } 3>&1 | show_apt_errors; } || status=$?
         exec 4>&-
         if ((status == 0)) || ! grep -q 'Could not get lock' "$errors"; then
             cat "$output"

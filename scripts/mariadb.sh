@@ -21,6 +21,8 @@ set -euo pipefail
 
 SCRIPT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 DB_DIR="$(cd "$SCRIPT_DIR/../db" && pwd)"
+# shellcheck source=scripts/ports.sh
+source "$SCRIPT_DIR/ports.sh"
 START_TIMEOUT_S=30
 STOP_TIMEOUT_S=30
 
@@ -124,12 +126,17 @@ show_log_tail() {
 }
 
 initialise() {
-    local log="$DATADIR/install-db.log" tmp status=0
+    local log="$DATADIR/install-db.log" tmp base="${TMPDIR:-/tmp}" status=0
     note "initialising $DATADIR"
     # A private temporary folder: bootstraps running at the same time would
-    # otherwise clash on the names of their temporary tables.
-    tmp="$(mktemp -d "${TMPDIR:-/tmp}/mariadb-install.XXXXXX")"
-    "$INSTALL_DB" --no-defaults --datadir="$DATADIR" --user="$RUN_USER" --tmpdir="$tmp" \
+    # otherwise clash on the names of their temporary tables. The install tool
+    # splits paths at spaces, so it reaches the data folder through a link in
+    # it, on a path without any.
+    [[ "$base" != *[[:space:]]* ]] || base=/tmp
+    tmp="$(mktemp -d "$base/mariadb-install.XXXXXX")"
+    ln -s "$DATADIR" "$tmp/data"
+    mkdir "$tmp/tmp"
+    "$INSTALL_DB" --no-defaults --datadir="$tmp/data" --user="$RUN_USER" --tmpdir="$tmp/tmp" \
         --auth-root-authentication-method=normal --skip-test-db >"$log" 2>&1 || status=$?
     rm -rf -- "$tmp"
     if ((status != 0)); then
@@ -174,6 +181,7 @@ cmd_start() {
         return 0
     fi
     rm -f "$PIDFILE" "$SOCK"
+    port_in_use "$port" && die "port $port on 127.0.0.1 is already in use by another program; choose a free port"
 
     [[ -d "$DATADIR/mysql" ]] || initialise
 
@@ -181,6 +189,8 @@ cmd_start() {
     # Temporary files go to a folder of this server's own: servers of other
     # process namespaces could otherwise pick the same names in one /tmp.
     mkdir -p "$DATADIR/tmp"
+    local log_size=0
+    [[ -f "$ERRLOG" ]] && log_size="$(stat -c %s "$ERRLOG")"
     # setsid: the server outlives the shell that started it.
     setsid "$MARIADBD" --no-defaults \
         --datadir="$DATADIR" --port="$port" --bind-address=127.0.0.1 \
@@ -201,6 +211,9 @@ cmd_start() {
         fi
         if ! kill -0 "$launcher" 2>/dev/null && ! server_pid >/dev/null; then
             show_log_tail
+            # Another program took the port after the check above.
+            [[ "$(tail -c +$((log_size + 1)) "$ERRLOG" 2>/dev/null)" == *"Address already in use"* ]] &&
+                die "port $port on 127.0.0.1 is already in use by another program; choose a free port"
             die "the server stopped while starting"
         fi
         sleep 0.2
@@ -263,7 +276,7 @@ cmd_load() {
         conn=(--protocol=TCP --host=127.0.0.1 --port="$port" --user=root)
         export MYSQL_PWD="${TANDRO_DB_PASSWORD-tandro}"
         "$ADMIN" --no-defaults "${conn[@]}" --connect-timeout=3 status >/dev/null 2>&1 ||
-            die "cannot reach a server at $SOCK, nor as root on 127.0.0.1:$port (not running, or TANDRO_DB_PASSWORD is wrong); start one with: $0 start $DATADIR $port"
+            die "cannot reach a server at $SOCK, nor as root on 127.0.0.1:$port (not running, or TANDRO_DB_PASSWORD is wrong); start one with: $(printf '%q start %q %q' "$SCRIPT_DIR/mariadb.sh" "$DATADIR" "$port")"
     fi
 
     local -a files=("$DB_DIR/schema.sql")
