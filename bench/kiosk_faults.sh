@@ -443,6 +443,7 @@ die-after-chain)
                 (select kdpoli_bpjs from bpjs_polyclinics_puskesmas where kdPoliAntrian = $OTHER_UNIT limit 1)
            from patients p where p.no_kartu = '$FIRST_CARD' order by p.id limit 1"
     DESK_VISIT="$(sql "select max(id) from visits")"
+    MAX_VISIT="$DESK_VISIT" # the visits the run writes come after the desk's
     AT_BOOKED="from visits v where v.id > $DESK_VISIT and v.no_kartu = '$FIRST_CARD' and v.tanggal = '$BOOKED_DAY' and v.unit_id = $BOOKED_UNIT"
     # As kill-session, the machine stopped right after its chain's commit.
     hold_after_chain "$RUN/out1.txt"
