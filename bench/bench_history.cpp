@@ -214,7 +214,7 @@ public:
                                "'%2', '2', '%1', 'Belum', '%3')")
                     .arg(patient)
                     .arg(clinic, doctor, insurerClinic));
-        machine->FLayarClient->timer_bpjsTimer();
+        machine->FLayarClient->checkIn().timer_bpjsTimer();
         if (machine->frm_RegInputSimpus->Timer1->isActive())
             machine->frm_RegInputSimpus->Timer1Timer();
     }

@@ -39,6 +39,13 @@
 #       while machine B runs; A is thawed (SIGCONT) after 60 s. Prints the
 #       seconds from the freeze to the first booking's visit and whether its
 #       code changed.
+#   bench/kiosk_faults.sh die-after-chain <port> [u1|u2] [seconds]
+#       the first booking's patient has a desk visit on the booking's day at
+#       another clinic; the machine is frozen (SIGSTOP) right after its chain
+#       committed that booking, before its visit (as in kill-session), then
+#       killed (SIGKILL), as a hung PC restarted, and started again. Prints
+#       the booking's visits at its own clinic, fee and insurer rows, and the
+#       seconds from the new start to its visit.
 #   bench/kiosk_faults.sh start-before-server <port> [u1|u2] [seconds]
 #       the edition's real program (a box waits for a person who never comes)
 #       is started while the server is down, as after a power cut; the server
@@ -53,13 +60,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/kiosk_common.sh
 source "$ROOT/bench/kiosk_common.sh"
-MODE="${1:?mode: refused-delete, kill-machine, kill-between, kill-session, kill-commit, lost-visit-answer, freeze-beside or start-before-server}"
+MODE="${1:?mode: refused-delete, kill-machine, kill-between, kill-session, kill-commit, lost-visit-answer, freeze-beside, die-after-chain or start-before-server}"
 PORT="${2:?port}"
 case "$MODE" in
 refused-delete) DELIVERABLE=Kelvasi_u1_2024; RUNS=1; SECONDS_TO_RUN="${3:-60}" ;;
 kill-machine) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 kill-between) DELIVERABLE=Kelvasi_u2_2024; RUNS="${3:-3}"; SECONDS_TO_RUN="${4:-40}" ;;
-kill-session | start-before-server | kill-commit | lost-visit-answer | freeze-beside) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
+kill-session | start-before-server | kill-commit | lost-visit-answer | freeze-beside | die-after-chain) DELIVERABLE="Kelvasi_${3:-u1}_2024"; RUNS=1; SECONDS_TO_RUN="${4:-40}" ;;
 *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac
 # KIOSK_EXE: another build of the program, to compare.
@@ -89,7 +96,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-HALF_DONE="select count(distinct u.NoKartu) from finger_unit u where u.UnitID='Pendaftaran' and u.flag_jkn='1' and u.NamaPasien like '(M-JKN%' and not exists (select 1 from visits v where v.patient_id=u.NoPasien and v.tanggal=substring(u.TanggalFingger,1,10)) and not exists (select 1 from finger_online_non n where n.no_bpjs=u.NoKartu and n.keterangan='Reqbpjs-7')"
+# Half-done: the chain's desk rows of a booking without a visit at the booking's clinic.
+HALF_DONE="select count(distinct u.NoKartu) from finger_unit u where u.UnitID='Pendaftaran' and u.flag_jkn='1' and u.NamaPasien like '(M-JKN%' and not exists (select 1 from visits v where v.patient_id=u.NoPasien and v.tanggal=substring(u.TanggalFingger,1,10) and v.unit_id in (select m.kdPoliAntrian from bpjs_polyclinics_puskesmas m where m.nmpoli=u.poli)) and not exists (select 1 from finger_online_non n where n.no_bpjs=u.NoKartu and n.keterangan='Reqbpjs-7')"
 sql() {
     MYSQL_PWD="$TANDRO_DB_PASSWORD" mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$PORT" \
         --user=root --database="$DATABASE" --batch --skip-column-names -e "$1"
@@ -154,6 +162,27 @@ setup() {
 visit_count() { # <card>
     sql "select count(*) from visits v join finger_online o on o.no_bpjs = v.no_kartu and o.tgl_kunjungan = v.tanggal
           where v.id > $MAX_VISIT and v.no_kartu = '$1'"
+}
+
+# The first booking's chain waits in its desk row's insert; a write lock on
+# bpjs_polyclinics_puskesmas waits for the chain's transaction (which has read
+# the table) and is granted at its commit; the machine's next read of the
+# table then waits behind it. Sets waited, blocked, WAITING and LOCKER_PID.
+hold_after_chain() { # <log>
+    sql_block "create trigger slow_chain before insert on finger_unit for each row begin
+           if NEW.NoKartu='$FIRST_CARD' and NEW.UnitID='Pendaftaran' then do sleep(3); end if; end"
+    start_kiosk "$1"
+    waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
+    sql "lock tables bpjs_polyclinics_puskesmas write; select sleep(120) as kiosk_locker" >/dev/null 2>&1 &
+    LOCKER_PID=$!
+    WAITING="from information_schema.processlist where db='$DATABASE' and state like 'Waiting for table metadata lock%' and info not like 'lock tables%'"
+    blocked="$(wait_for "select count(*) $WAITING" 30)"
+}
+# Ends the write lock of hold_after_chain and drops its trigger.
+release_after_chain() {
+    sql "kill $(sql "select id from information_schema.processlist where info like '%as kiosk_locker%' and id<>connection_id() limit 1")" || true
+    wait "$LOCKER_PID" 2>/dev/null || true
+    sql "drop trigger slow_chain"
 }
 
 report() { # <log files...>
@@ -242,26 +271,13 @@ kill-between)
 kill-session)
     setup
     SERVED="select count(*) from finger_online where flag='sudah' and status='2' and id in ($(cut -f1 "$RUN/servable.txt" | paste -sd, -))"
-    # The first booking's chain waits in its desk row's insert.
-    sql_block "create trigger slow_chain before insert on finger_unit for each row begin
-           if NEW.NoKartu='$FIRST_CARD' and NEW.UnitID='Pendaftaran' then do sleep(3); end if; end"
-    start_kiosk "$RUN/out1.txt"
-    waited="$(wait_for "select count(*) from information_schema.processlist where state='User sleep' and db='$DATABASE'" 60)"
-    # The write lock waits for the chain's transaction (which has read the
-    # table) and is granted at its commit; the machine's next read of the
-    # table then waits behind it.
-    sql "lock tables bpjs_polyclinics_puskesmas write; select sleep(120) as kiosk_locker" >/dev/null 2>&1 &
-    LOCKER_PID=$!
-    WAITING="from information_schema.processlist where db='$DATABASE' and state like 'Waiting for table metadata lock%' and info not like 'lock tables%'"
-    blocked="$(wait_for "select count(*) $WAITING" 30)"
+    hold_after_chain "$RUN/out1.txt"
     session="$(sql "select id $WAITING limit 1")"
     echo "the chain of $FIRST_CARD was writing after $waited s; $blocked s later the machine's next statement waited: $(sql "select left(replace(info, '\n', ' '), 70) from information_schema.processlist where id=${session:-0}")"
     echo "left at the kill: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") visits=$(visit_count "$FIRST_CARD"); the machine's session $session is killed"
     SERVED_AT_KILL="$(sql "$SERVED")"
     [[ -n "$session" ]] && { sql "kill $session" || true; }
-    sql "kill $(sql "select id from information_schema.processlist where info like '%as kiosk_locker%' and id<>connection_id() limit 1")" || true
-    wait "$LOCKER_PID" 2>/dev/null || true
-    sql "drop trigger slow_chain"
+    release_after_chain
     echo "seconds from the kill to the visit of $FIRST_CARD: $(wait_for "select count(*) from visits where id > $MAX_VISIT and no_kartu='$FIRST_CARD'" "$SECONDS_TO_RUN")"
     echo "seconds from the kill to the next booking checked in: $(wait_for "select ($SERVED) > $SERVED_AT_KILL" "$SECONDS_TO_RUN")"
     sleep "$SECONDS_TO_RUN"
@@ -412,6 +428,37 @@ freeze-beside)
     sleep "$SECONDS_TO_RUN"
     echo "$FIRST_CARD at the end: visits=$(visit_count "$FIRST_CARD") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") codes=$(sql "select ifnull(group_concat(distinct kode),'') from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") (at the freeze: $CODE_AT_FREEZE) flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan>=curdate() limit 1")"
     stop_kiosk
+    report "$RUN/out1.txt" "$RUN/out2.txt"
+    ;;
+die-after-chain)
+    setup
+    # The first booking's day and clinic, and a desk visit of its patient that
+    # day at another clinic.
+    read -r BOOKED_DAY BOOKED_UNIT <<<"$(sql "select o.tgl_kunjungan, m.kdPoliAntrian from finger_online o
+          join bpjs_polyclinics_puskesmas m on m.kddoktermjkn = o.kodedoktermjkn
+         where o.no_bpjs = '$FIRST_CARD' and o.flag = 'Belum' and o.status = '2' order by o.tgl_kunjungan, o.id limit 1")"
+    OTHER_UNIT="$(sql "select id from units where aktif = 1 and id <> '$BOOKED_UNIT' order by id limit 1")"
+    sql "insert into visits (patient_id, tanggal, unit_id, no_kartu, bpjs_polyclinic_kdPoli)
+         select p.id, '$BOOKED_DAY', $OTHER_UNIT, p.no_kartu,
+                (select kdpoli_bpjs from bpjs_polyclinics_puskesmas where kdPoliAntrian = $OTHER_UNIT limit 1)
+           from patients p where p.no_kartu = '$FIRST_CARD' order by p.id limit 1"
+    DESK_VISIT="$(sql "select max(id) from visits")"
+    MAX_VISIT="$DESK_VISIT" # the visits the run writes come after the desk's
+    AT_BOOKED="from visits v where v.id > $DESK_VISIT and v.no_kartu = '$FIRST_CARD' and v.tanggal = '$BOOKED_DAY' and v.unit_id = $BOOKED_UNIT"
+    # As kill-session, the machine stopped right after its chain's commit.
+    hold_after_chain "$RUN/out1.txt"
+    kill -STOP "$KIOSK_PID"
+    sleep 2
+    kill -9 "$KIOSK_PID"
+    wait "$KIOSK_PID" 2>/dev/null || true
+    KIOSK_PID=""
+    release_after_chain
+    echo "the chain of $FIRST_CARD (visit day $BOOKED_DAY, clinic $BOOKED_UNIT, desk visit at clinic $OTHER_UNIT) was writing after $waited s; the machine was frozen after its chain and killed: flag=$(sql "select flag from finger_online where no_bpjs='$FIRST_CARD' and tgl_kunjungan='$BOOKED_DAY' limit 1") queue_rows=$(sql "select count(*) from finger_unit where NoKartu='$FIRST_CARD' and NamaPasien like '(M-JKN%'") visits_at_its_clinic=$(sql "select count(*) $AT_BOOKED")"
+    start_kiosk "$RUN/out2.txt"
+    echo "seconds from the new start to the visit of $FIRST_CARD at its clinic: $(wait_for "select count(*) $AT_BOOKED" 60)"
+    sleep "$SECONDS_TO_RUN"
+    stop_kiosk
+    echo "$FIRST_CARD at the end: visits at its clinic=$(sql "select count(*) $AT_BOOKED") fee rows=$(sql "select count(*) from expenses e join visits v on v.id = e.visit_id where v.id > $DESK_VISIT and v.no_kartu = '$FIRST_CARD' and v.unit_id = $BOOKED_UNIT") insurer rows=$(sql "select count(*) from bpjs_registrations b join visits v on v.id = b.visit_id where v.id > $DESK_VISIT and v.no_kartu = '$FIRST_CARD' and v.unit_id = $BOOKED_UNIT") desk visit kept=$(sql "select count(*) from visits where id = $DESK_VISIT and unit_id = $OTHER_UNIT") log rows=$(sql "select count(*) from finger_online_non where id > $MAX_NON and no_bpjs = '$FIRST_CARD'")"
     report "$RUN/out1.txt" "$RUN/out2.txt"
     ;;
 start-before-server)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 
 namespace core {
 
@@ -20,22 +19,16 @@ public:
     virtual void recodeWithinSave() = 0;
 
     // Its fields: the working date, the current ticket's code and patient
-    // index, the server date and time (btn_server), and the visit day and
-    // date of the booking the check-in took (Label16, Label17).
+    // index, the server date and time (btn_server).
     virtual QString lbl_date() const = 0;
     virtual QString DisplayNomor() const = 0;
     virtual QString lbl_NoIndexPasien() const = 0;
     virtual QString Lbl_tanggal() const = 0;
     virtual QString LblJam() const = 0;
-    virtual QString Label16() const = 0;
-    virtual QString Label17() const = 0;
     // The code of the rows a re-registration inserted (its lbl1).
     virtual void setLbl1(const QString& code) = 0;
     // The display server's address and port (its Edit2 and Edit3).
     virtual void setDisplayServer(const QString& address, const QString& port) = 0;
-    // The check-in's timers: the cycle and the booking poll.
-    virtual QTimer* timer_bpjs() const = 0;
-    virtual QTimer* Timer2() const = 0;
 };
 
 } // namespace core

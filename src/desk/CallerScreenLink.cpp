@@ -1,6 +1,5 @@
 #include "desk/CallerScreenLink.h"
 #include "desk/ULayarClient.h"
-#include "desk/UnattendedCheckIn.h"
 
 namespace desk {
 
@@ -19,15 +18,11 @@ public:
     QString lbl_NoIndexPasien() const override { return s.lbl_NoIndexPasien; }
     QString Lbl_tanggal() const override { return s.Lbl_tanggal; }
     QString LblJam() const override { return s.LblJam; }
-    QString Label16() const override { return s.Label16->text(); }
-    QString Label17() const override { return s.checkIn().Label17; }
     void setLbl1(const QString& code) override { s.lbl1 = code; }
     void setDisplayServer(const QString& address, const QString& port) override {
         s.Edit2 = address;
         s.Edit3 = port;
     }
-    QTimer* timer_bpjs() const override { return s.checkIn().timer_bpjs; }
-    QTimer* Timer2() const override { return s.checkIn().Timer2; }
 
 private:
     TFLayarClient& s;

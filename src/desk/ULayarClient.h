@@ -243,8 +243,8 @@ public:
     void btn2Click();
     void btn5Click();
     // ---- machine status screen and unattended check-in (ULayarClient_checkin.cpp) ----
-    // Made for every edition so that the registration forms can always reach
-    // them; only the machine edition shows the labels and starts the timers.
+    // Made for every edition; only the machine edition shows the labels and
+    // starts the check-in's timers.
     QLabel* Label13 = new QLabel(QStringLiteral("..."), this); // check-in status
     QLabel* Label16 = new QLabel(QStringLiteral("0"), this);   // visit day: "0" today, "1" tomorrow
     // The desk hand-over's ticket and patient (ULayarClient_handover.cpp); the
@@ -255,16 +255,6 @@ public:
     // Copies a queue row (no_bpjs, tgl_sms, tgl_kunjungan, unit_id, poli, id,
     // kode_pkm, namapoli) into the hand-over labels above.
     void takeBookingRow(const platform::ResultSet& row);
-    // The check-in's steps; each runs on the check-in (checkIn()).
-    void Timer2Timer();
-    void timer_bpjsTimer();
-    void Button15Click(); // today: duplicate check and registration
-    void Button16Click(); // tomorrow: duplicate check and registration
-    void Button17Click(); // log a booking whose card is already queued today
-    void Button12Click(); // patient by card
-    void btn_bpjsClick(); // booking inbox hand-over and its chain
-    void Button13Click(); // queue data of the new entry
-    void Button14Click(); // visit registration hand-over
     // The unattended check-in of this screen: its timers, cycle and state.
     desk::UnattendedCheckIn& checkIn() const { return *m_checkIn; }
     // Whether a call may run at READ COMMITTED on the connection's current

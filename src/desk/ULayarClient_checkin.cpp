@@ -1,4 +1,4 @@
-// The machine's status screen, and the check-in's steps as the screen's own.
+// The machine's status screen, and the screen as its check-in sees it.
 #include "core/App.h"
 #include "desk/ULayarClient.h"
 #include "desk/UnattendedCheckIn.h"
@@ -24,7 +24,8 @@ QBoxLayout* boxHolding(QLayout* root, QWidget* widget) {
     return nullptr;
 }
 
-// The caller screen as its check-in sees it: the working date and two labels.
+// The caller screen as its check-in sees it: the working date, two labels
+// and the list reload.
 class ScreenOfCheckIn final : public QObject, public desk::CheckInScreen {
 public:
     explicit ScreenOfCheckIn(TFLayarClient& screen) : QObject(&screen), s(screen) {}
@@ -33,6 +34,7 @@ public:
     void showCheckInStatus(const QString& text) override { s.Label13->setText(text); }
     QString visitDayFlag() const override { return s.Label16->text(); }
     void setVisitDayFlag(const QString& flag) override { s.Label16->setText(flag); }
+    void refreshLists() override { s.btn_refreshClick(); }
 
 private:
     TFLayarClient& s;
@@ -98,42 +100,4 @@ void TFLayarClient::buildMachineScreen() {
     for (QGroupBox* box : findChildren<QGroupBox*>())
         if (box->title() == QStringLiteral("Daftar Antrian Pasien"))
             box->setMinimumHeight(0);
-}
-
-// ---- the check-in's steps, run on the check-in -------------------------------
-
-void TFLayarClient::Timer2Timer() {
-    m_checkIn->Timer2Timer();
-}
-
-void TFLayarClient::timer_bpjsTimer() {
-    m_checkIn->timer_bpjsTimer();
-}
-
-void TFLayarClient::Button15Click() {
-    m_checkIn->Button15Click();
-}
-
-void TFLayarClient::Button16Click() {
-    m_checkIn->Button16Click();
-}
-
-void TFLayarClient::Button17Click() {
-    m_checkIn->Button17Click();
-}
-
-void TFLayarClient::Button12Click() {
-    m_checkIn->Button12Click();
-}
-
-void TFLayarClient::btn_bpjsClick() {
-    m_checkIn->btn_bpjsClick();
-}
-
-void TFLayarClient::Button13Click() {
-    m_checkIn->Button13Click();
-}
-
-void TFLayarClient::Button14Click() {
-    m_checkIn->Button14Click();
 }

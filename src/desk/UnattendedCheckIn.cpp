@@ -11,8 +11,6 @@
 #include "registration/u_RegInbox.h"
 #include "registration/u_RegInputSimpus.h"
 
-#include <functional>
-
 using platform::sqlText;
 using namespace desk_checkin;
 
@@ -205,9 +203,8 @@ void UnattendedCheckIn::logGivenUpBooking() {
     platform::Connection& c = m_app.connection();
     platform::runGuarded(m_app.dialogs(), [&] {
         try {
-            const platform::NamedLock claim(c, kBookingClaim, bookingKey(m_takenCard, m_takenDay), 0);
-            if (claim.acquired() && !registration::mjknBookingGivenUp(c, m_takenCard, m_takenDay))
-                c.execute(registration::mjknLeftoverLogStatement(c, m_takenCard, m_takenDay, QString()));
+            logOnce(c, m_taken, registration::mjknGivenUpKind(),
+                    registration::mjknLeftoverLogStatement(c, m_taken.card, m_taken.day, QString()));
         } catch (const std::exception&) {
             m_app.dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
         }
@@ -237,8 +234,7 @@ void UnattendedCheckIn::takeOneBooking(QString& taken) {
     booking.takeRow(found);
     Label17 = found.firstValue(QStringLiteral("tgl_kunjungan_setting"));
     m_takenId = taken;
-    m_takenCard = booking.lbl_bpjs;
-    m_takenDay = Label17;
+    m_taken = {booking.lbl_bpjs, Label17};
 
     lbl_NoIndexPasien =
         !namesACard(booking.lbl_bpjs)
@@ -268,14 +264,10 @@ void UnattendedCheckIn::takeOneBooking(QString& taken) {
 // Once a day whatever the machines and restarts: under the booking's claim,
 // and only when the day's row of the card is not there yet.
 void UnattendedCheckIn::logUnknownCard() {
-    platform::Connection& c = m_app.connection();
     const QString kind = QStringLiteral("reqbpjs-3");
-    const platform::NamedLock claim(c, kBookingClaim, bookingKey(booking.lbl_bpjs, Label17), 0);
-    if (!claim.acquired() || registration::mjknBookingLogged(c, booking.lbl_bpjs, Label17, kind))
-        return;
     const QString unknown = unservedBookingStatement(kind);
-    c.execute(unknown);
-    platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
+    if (logOnce(m_app.connection(), m_taken, kind, unknown) == LogOnce::Written)
+        platform::writeTraceFile(QStringLiteral("data jkn tidak ada.txt"), unknown);
 }
 
 QString UnattendedCheckIn::unservedBookingStatement(const QString& reason) const {
@@ -296,8 +288,8 @@ QString UnattendedCheckIn::unservedBookingStatement(const QString& reason) const
 // a new session. A take-back may give it back earlier (before a box).
 class UnattendedCheckIn::ClaimScope {
 public:
-    ClaimScope(UnattendedCheckIn& checkIn, platform::Connection& c, const QString& key) : m_checkIn(checkIn) {
-        m_checkIn.m_claim.emplace(c, kBookingClaim, key, 0);
+    ClaimScope(UnattendedCheckIn& checkIn, platform::Connection& c) : m_checkIn(checkIn) {
+        m_checkIn.m_claim.emplace(c, m_checkIn.m_taken);
     }
     ~ClaimScope() {
         m_checkIn.m_claim.reset();
@@ -306,7 +298,7 @@ public:
     ClaimScope(const ClaimScope&) = delete;
     ClaimScope& operator=(const ClaimScope&) = delete;
 
-    bool acquired() const { return m_checkIn.m_claim && m_checkIn.m_claim->acquired(); }
+    bool acquired() const { return m_checkIn.m_claim && m_checkIn.m_claim->held(); }
 
 private:
     UnattendedCheckIn& m_checkIn;
@@ -352,7 +344,7 @@ bool UnattendedCheckIn::bookingStillPendingUnder(const ClaimScope& claim) {
             .firstValue(QStringLiteral("belum"));
     // One that a machine gave up for the day (this one before a restart, or
     // another) is left to the desks.
-    if (pending != QStringLiteral("0") && !registration::mjknBookingGivenUp(c, m_takenCard, m_takenDay))
+    if (pending != QStringLiteral("0") && !registration::mjknBookingGivenUp(c, m_taken.card, m_taken.day))
         return true;
     Timer2->start();
     return false;
@@ -361,7 +353,7 @@ bool UnattendedCheckIn::bookingStillPendingUnder(const ClaimScope& claim) {
 void UnattendedCheckIn::Button15Click() {
     const core::EditionTraits& t = m_app.traits();
     platform::Connection& c = m_app.connection();
-    const ClaimScope claim(*this, c, bookingKey(booking.lbl_bpjs, m_screen.workingDate()));
+    const ClaimScope claim(*this, c);
     if (!bookingStillPendingUnder(claim))
         return;
     const QString count = duplicateCountStatement(c, QStringLiteral("c.kodedoktermjkn=b.kddoktermjkn"),
@@ -385,7 +377,7 @@ void UnattendedCheckIn::Button15Click() {
 
 void UnattendedCheckIn::Button16Click() {
     platform::Connection& c = m_app.connection();
-    const ClaimScope claim(*this, c, bookingKey(booking.lbl_bpjs, lbl_datebesok));
+    const ClaimScope claim(*this, c);
     if (!bookingStillPendingUnder(claim))
         return;
     const QString count = duplicateCountStatement(c, QStringLiteral("b.kddoktermjkn=c.kodedoktermjkn"),
@@ -406,25 +398,6 @@ void UnattendedCheckIn::Button16Click() {
     });
 }
 
-namespace {
-
-// Tells the visit form whom to tell about the visit, for the life of the show.
-class VisitListenerScope {
-public:
-    VisitListenerScope(Tfrm_RegInputSimpus& form, std::function<void(registration::VisitOutcome)> listener)
-        : m_form(form) {
-        m_form.setVisitListener(std::move(listener));
-    }
-    ~VisitListenerScope() { m_form.setVisitListener({}); }
-    VisitListenerScope(const VisitListenerScope&) = delete;
-    VisitListenerScope& operator=(const VisitListenerScope&) = delete;
-
-private:
-    Tfrm_RegInputSimpus& m_form;
-};
-
-} // namespace
-
 // The visit is registered only for a booking the inbox's chain has
 // registered (queue rows written, booking marked done): a chain that ended
 // early or failed leaves the booking to the poll, which takes the next one.
@@ -433,9 +406,10 @@ private:
 void UnattendedCheckIn::registerBooking() {
     Button12Click();
     // A patient whose birth date does not convert cannot be handed over: the
-    // booking is logged and set aside, and the check-in goes on.
+    // booking is logged once and set aside, and the check-in goes on.
     if (!readHandOverDate(m_app.locale(), booking.lbl_bpjs_tgl_lahir).isValid()) {
-        m_app.connection().execute(unservedBookingStatement(QStringLiteral("tgl_lahir kosong")));
+        const QString kind = QStringLiteral("tgl_lahir kosong");
+        logOnce(m_app.connection(), m_taken, kind, unservedBookingStatement(kind), &*m_claim);
         Timer2->start();
         return;
     }
@@ -443,8 +417,22 @@ void UnattendedCheckIn::registerBooking() {
     m_registration = {};
     m_visitAnswer.reset();
     btn_bpjsClick();
+    if (m_registration.registered && !m_claim->held()) {
+        // The session, and the claim with it, went after the chain had
+        // committed: the booking is registered, and its visit is written by
+        // the left-over search under a claim taken afresh.
+        m_registration = {};
+        m_searchLeftovers = true;
+        Timer2->start();
+        return;
+    }
     if (m_registration.registered) {
         Button13Click();
+        if (bookingDeleted()) {
+            takeBackRegistration();
+            bookingVanished();
+            return;
+        }
         Button14Click();
         // The form closed without a word on its visit (a check stopped its save).
         if (m_registration.registered && !m_visitAnswer)
@@ -478,7 +466,7 @@ void UnattendedCheckIn::Button17Click() {
         {booking.lbl_bpjs, Label17});
     platform::writeTraceFile(QStringLiteral("finger_unit sdh ada.txt"), statement);
     try {
-        c.execute(statement);
+        logOnce(c, m_taken, QStringLiteral("Reqbpjs-5"), statement, m_claim ? &*m_claim : nullptr);
     } catch (const std::exception&) {
         m_toRetry = true;
         m_app.dialogs().showMessage(QStringLiteral("Data Tidak Masuk Finger_online_non"));
@@ -504,21 +492,22 @@ void UnattendedCheckIn::Button12Click() {
 namespace {
 
 // The booking's and the patient's values as both registration forms take them.
-void fillRegistrationForm(registration::RegistrationForm& form, const CheckInBooking& s,
-                          const platform::Locale& locale) {
-    form.edt_nohpinbox->setText(QStringLiteral("0"));
-    form.tgl_smsinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_daftar));
-    form.tgl_kunjunganinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_kunjungan));
-    form.lbl_poli->setText(s.lbl_bpjs_poli.toUpper());
-    form.lbl_bpjs_kode_poli = s.lbl_bpjs_unit_id.toUpper();
-    form.tgl_lahirinbox->setDate(handOverDate(locale, s.lbl_bpjs_tgl_lahir));
-    form.edt_noindexinbox->setText(s.lbl_bpjs_id);
-    form.edt_namapasieninbox->setText(s.lbl_bpjs_nama);
-    form.edt_namajenispasien->setText(s.lbl_bpjs_jenispasien);
-    form.edt_nobpjsinbox->setText(s.lbl_bpjs);
-    form.edt_namakkinbox->setText(s.lbl_namakk_bpjs);
-    form.lbl_sex_id = s.lbl_sex_id1;
-    form.edt_jeniskelamininbox->setText(s.lbl_sex_id1);
+registration::MjknInboxFields handOver(const CheckInBooking& s, const platform::Locale& locale) {
+    registration::MjknInboxFields f;
+    f.edt_nohpinbox = QStringLiteral("0");
+    f.tgl_smsinbox = handOverDate(locale, s.lbl_bpjs_tgl_daftar);
+    f.tgl_kunjunganinbox = handOverDate(locale, s.lbl_bpjs_tgl_kunjungan);
+    f.lbl_poli = s.lbl_bpjs_poli.toUpper();
+    f.lbl_bpjs_kode_poli = s.lbl_bpjs_unit_id.toUpper();
+    f.tgl_lahirinbox = QDateTime(handOverDate(locale, s.lbl_bpjs_tgl_lahir), QTime(0, 0));
+    f.edt_noindexinbox = s.lbl_bpjs_id;
+    f.edt_namapasieninbox = s.lbl_bpjs_nama;
+    f.edt_namajenispasien = s.lbl_bpjs_jenispasien;
+    f.edt_nobpjsinbox = s.lbl_bpjs;
+    f.edt_namakkinbox = s.lbl_namakk_bpjs;
+    f.lbl_sex_id = s.lbl_sex_id1;
+    f.edt_jeniskelamininbox = s.lbl_sex_id1;
+    return f;
 }
 
 } // namespace
@@ -528,8 +517,7 @@ void UnattendedCheckIn::btn_bpjsClick() {
     guarded(m_app.dialogs(), m_toRetry, QStringLiteral(" error raised, with message btn_bpjs : "), [this] {
         platform::Connection& c = m_app.connection();
         if (!booking.lbl_bpjs_id.isEmpty()) {
-            fillRegistrationForm(*m_app.frm_RegInbox, booking, m_app.locale());
-            m_registration = m_app.frm_RegInbox->runMobileChain();
+            chainEnded(m_app.frm_RegInbox->runMobileChain(handOver(booking, m_app.locale())));
             return;
         }
         const QString copy = sqlText(
@@ -593,12 +581,49 @@ void UnattendedCheckIn::Button14Click() {
     guarded(m_app.dialogs(), m_toRetry, QStringLiteral(" nama poli harus persis : "), [this] {
         if (booking.lbl_bpjs_id.isEmpty())
             return;
-        fillRegistrationForm(*m_app.frm_RegInputSimpus, booking, m_app.locale());
-        const VisitListenerScope listener(
-            *m_app.frm_RegInputSimpus,
-            [this](registration::VisitOutcome outcome) { visitAnswered(outcome); });
-        m_app.dialogs().showModal(*m_app.frm_RegInputSimpus);
+        const std::optional<registration::VisitOutcome> told = m_app.frm_RegInputSimpus->registerVisit(
+            handOver(booking, m_app.locale()), {m_screen.visitDayFlag(), Label17});
+        if (told)
+            visitAnswered(*told);
     });
+}
+
+// The chain's end, acted on here: its registration is kept for the visit or
+// a take-back, and a chain that ran to its last step reloads the lists and
+// switches the timers. Once the registration is written, a reload that fails
+// is not the registration's failure: the screen's own reload tells of it.
+void UnattendedCheckIn::chainEnded(registration::MjknChainEnd end) {
+    m_registration = std::move(end.registration);
+    if (end.bookingGone) {
+        bookingVanished();
+        return;
+    }
+    if (!end.message.isEmpty())
+        m_app.dialogs().showMessage(end.message);
+    if (!end.completed)
+        return;
+    try {
+        m_screen.refreshLists();
+    } catch (const std::exception&) {
+    }
+    timer_bpjs->stop();
+    if (end.startPollTimer)
+        Timer2->start();
+}
+
+bool UnattendedCheckIn::bookingDeleted() {
+    platform::Connection& c = m_app.connection();
+    return c.execute(sqlText(c, QStringLiteral("SELECT count(*) as n FROM finger_online WHERE id=\"%1\""),
+                             {m_takenId}))
+               .firstValue(QStringLiteral("n")) == QStringLiteral("0");
+}
+
+// Nothing of it is left written; the box tells the person who comes by.
+void UnattendedCheckIn::bookingVanished() {
+    m_app.dialogs().showMessage(
+        QStringLiteral("Booking M-JKN %1 tanggal %2 sudah tidak ada (dihapus), tidak didaftarkan")
+            .arg(m_taken.card, m_taken.day));
+    Timer2->start();
 }
 
 } // namespace desk

@@ -7,7 +7,7 @@
 // back under the booking's claim.
 
 #include "core/CheckInRetries.h"
-#include "platform/db/NamedLock.h"
+#include "desk/CheckInState.h"
 #include "registration/MjknChain.h"
 #include "registration/UnattendedVisit.h"
 
@@ -42,6 +42,8 @@ public:
     // The visit-day flag the visit form reads (Label16): "0" today, "1" tomorrow.
     virtual QString visitDayFlag() const = 0;
     virtual void setVisitDayFlag(const QString& flag) = 0;
+    // Reloads its queue lists (btn_refresh), as a completed booking chain asks.
+    virtual void refreshLists() = 0;
 };
 
 // Copies a booking or queue row's no_bpjs, tgl_sms, tgl_kunjungan, unit_id,
@@ -100,6 +102,13 @@ private:
     void takeOneBooking(QString& taken);
     bool bookingStillPendingUnder(const ClaimScope& claim);
     void registerBooking();
+    // What the booking chain ended with: its registration, and its own end
+    // (lists reloaded and timers switched where it ran to its last step).
+    void chainEnded(registration::MjknChainEnd end);
+    // The booking was deleted (by the booking service) while this machine
+    // held it: it is said so, and nothing of it stays written.
+    bool bookingDeleted();
+    void bookingVanished();
     void logGivenUpBooking();
     void logUnknownCard();
     QString unservedBookingStatement(const QString& reason) const;
@@ -110,14 +119,17 @@ private:
     // again by retryTakeBack on later ticks, a bounded number of times.
     void takeBackRegistration();
     void retryTakeBack();
-    // Takes back a registration under its booking's claim (claimHeld: this
-    // machine holds it on its live session).
+    // Takes back a registration under its booking's claim: the one given,
+    // held by the caller, or one taken here.
     enum class TakeBack { Done, Kept, Elsewhere };
-    TakeBack takeBackUnderClaim(const registration::MjknRegistration& registration, bool claimHeld);
+    TakeBack takeBackUnderClaim(const registration::MjknRegistration& registration,
+                                desk_checkin::BookingClaim* held);
     // Finishes (writes the missing visit) or takes back what an earlier cycle
     // or run left half-done for the working date and the next day.
     void finishLeftovers();
-    bool finishLeftover(const registration::MjknLeftover& leftover);
+    bool finishLeftover(const registration::MjknLeftover& leftover, desk_checkin::BookingClaim& claim);
+    void giveUpLeftover(const registration::MjknLeftover& leftover, desk_checkin::BookingClaim& claim,
+                        QString reason);
     void markLeftoversBooking(const registration::MjknLeftover& leftover);
 
     core::App& m_app;
@@ -145,9 +157,10 @@ private:
     QHash<QString, int> m_leftoverTries;
     QSet<QString> m_givenUp;
     // The running cycle's claim on its booking, held through a ClaimScope.
-    std::optional<platform::NamedLock> m_claim;
-    // The booking the running cycle took: its id, card and visit day.
-    QString m_takenId, m_takenCard, m_takenDay;
+    std::optional<desk_checkin::BookingClaim> m_claim;
+    // The booking the running cycle took: its id, and its card and visit day.
+    QString m_takenId;
+    desk_checkin::BookingRef m_taken;
 };
 
 } // namespace desk

@@ -5,7 +5,6 @@
 #include "desk/CheckInState.h"
 #include "desk/UnattendedCheckIn.h"
 #include "platform/db/Connection.h"
-#include "platform/db/NamedLock.h"
 #include "platform/db/Sql.h"
 #include "registration/MjknTakeBack.h"
 
@@ -14,16 +13,6 @@
 using namespace desk_checkin;
 
 namespace desk {
-
-namespace {
-
-// The claim of the booking a registration was written for: its card and visit day.
-QString claimKeyOf(const registration::MjknRegistration& registration) {
-    return bookingKey(registration.fields.edt_nobpjsinbox,
-                      registration.fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")));
-}
-
-} // namespace
 
 void UnattendedCheckIn::visitAnswered(registration::VisitOutcome outcome) {
     m_visitAnswer = outcome;
@@ -40,12 +29,9 @@ void UnattendedCheckIn::visitAnswered(registration::VisitOutcome outcome) {
 // take-back the server refuses waits silently for the next ticks.
 void UnattendedCheckIn::takeBackRegistration() {
     const registration::MjknRegistration registration = std::exchange(m_registration, {});
-    // A lost session took the claim with it, and a claim held would keep the
-    // take-back from opening a new one.
-    if (!m_app.connection().connected())
-        m_claim.reset();
     try {
-        if (takeBackUnderClaim(registration, m_claim && m_claim->acquired()) == TakeBack::Elsewhere)
+        // A claim whose session was lost is taken afresh on a live one.
+        if (takeBackUnderClaim(registration, m_claim ? &*m_claim : nullptr) == TakeBack::Elsewhere)
             m_searchLeftovers = true;
     } catch (const std::exception&) {
         m_pending = registration;
@@ -61,12 +47,14 @@ void UnattendedCheckIn::takeBackRegistration() {
 // session held is gone, and another machine may have gone on with the
 // booking meanwhile). What another machine or a desk went on with is kept.
 UnattendedCheckIn::TakeBack
-UnattendedCheckIn::takeBackUnderClaim(const registration::MjknRegistration& registration, bool claimHeld) {
+UnattendedCheckIn::takeBackUnderClaim(const registration::MjknRegistration& registration,
+                                      BookingClaim* held) {
     platform::Connection& c = m_app.connection();
-    std::optional<platform::NamedLock> claim;
-    if (!claimHeld) {
-        claim.emplace(c, kBookingClaim, claimKeyOf(registration), 0);
-        if (!claim->acquired())
+    std::optional<BookingClaim> own;
+    if (!held || !(held->booking() == bookingOf(registration)) || !held->held()) {
+        held = nullptr;
+        own.emplace(c, bookingOf(registration));
+        if (!own->held())
             return TakeBack::Elsewhere;
     }
     if (registration::takeBackMjknRegistration(c, m_app.traits(), registration) ==
@@ -83,20 +71,24 @@ void UnattendedCheckIn::retryTakeBack() {
     platform::Connection& c = m_app.connection();
     try {
         // Another machine on the booking: tried again once it is done.
-        if (takeBackUnderClaim(*m_pending, false) != TakeBack::Elsewhere)
+        if (takeBackUnderClaim(*m_pending, nullptr) != TakeBack::Elsewhere)
             m_pending.reset();
         return;
     } catch (const std::exception& e) {
         // An outage is not the booking's: it waits for the server.
         if (connectionLost(e) || ++m_pendingTries < kMaxTries)
             return;
-        // Given up: one log row and one box; the booking stays as it is, left
-        // to the desks, and the machine goes on with the others.
-        const registration::MjknInboxFields fields = std::exchange(m_pending, std::nullopt)->fields;
+        // Given up: one log row, written under the booking's claim, and one
+        // box; the booking stays as it is, left to the desks, and the machine
+        // goes on with the others.
+        const registration::MjknRegistration given = *std::exchange(m_pending, std::nullopt);
+        const registration::MjknInboxFields& fields = given.fields;
+        const BookingRef ref = bookingOf(given);
         try {
-            if (!registration::mjknBookingGivenUp(c, fields.edt_nobpjsinbox, fields.numbers.lbl_date))
-                c.execute(registration::mjknLeftoverLogStatement(
-                    c, fields.edt_nobpjsinbox, fields.numbers.lbl_date, fields.numbers.lbl_NoUrut));
+            if (logOnce(c, ref, registration::mjknGivenUpKind(),
+                        registration::mjknLeftoverLogStatement(
+                            c, ref.card, ref.day, fields.numbers.lbl_NoUrut)) == LogOnce::Elsewhere)
+                m_searchLeftovers = true; // another machine is on it
         } catch (const std::exception&) {
             m_searchLeftovers = true; // not logged: found again as a leftover
         }
@@ -114,11 +106,11 @@ void UnattendedCheckIn::finishLeftovers() {
     for (const QString& day : {m_screen.workingDate(), lbl_datebesok}) {
         for (const registration::MjknLeftover& leftover :
              registration::findMjknLeftovers(c, m_app.traits(), day)) {
-            const QString key = bookingKey(leftover.card, day);
-            if (m_givenUp.contains(key) || (m_pending && claimKeyOf(*m_pending) == key))
+            const BookingRef ref{leftover.card, day};
+            if (m_givenUp.contains(ref.card + u'|' + ref.day) || (m_pending && bookingOf(*m_pending) == ref))
                 continue;
-            platform::NamedLock claim(c, kBookingClaim, key, 0);
-            if (!claim.acquired()) {
+            BookingClaim claim(c, ref);
+            if (!claim.held()) {
                 left = true; // another machine is on it
                 continue;
             }
@@ -127,12 +119,12 @@ void UnattendedCheckIn::finishLeftovers() {
             if (registration::mjknLeftoverFinished(c, leftover) ||
                 registration::mjknBookingGivenUp(c, leftover.card, day))
                 continue;
-            int& tries = m_leftoverTries[key];
+            int& tries = m_leftoverTries[ref.card + u'|' + ref.day];
             ++tries;
             // A visit that failed is tried again.
             QString reason = QStringLiteral("kunjungan tidak tersimpan");
             try {
-                if (finishLeftover(leftover))
+                if (finishLeftover(leftover, claim))
                     continue;
             } catch (const std::exception& e) {
                 // A lost connection is the cycle's to report; it is tried again.
@@ -140,28 +132,36 @@ void UnattendedCheckIn::finishLeftovers() {
                     throw;
                 reason = core::errorText(e);
             }
-            if (tries < kMaxTries) {
+            if (tries < kMaxTries)
                 left = true;
-                continue;
-            }
-            // Given up: one log row and one box; the booking is left to the desks.
-            m_givenUp.insert(key);
-            try {
-                c.execute(registration::mjknLeftoverLogStatement(c, leftover.card, day, leftover.code));
-            } catch (const std::exception& e) {
-                reason += QStringLiteral("; ") + core::errorText(e);
-            }
-            claim.release();
-            m_app.dialogs().showMessage(QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ")
-                                            .arg(leftover.card, leftover.code) +
-                                        reason);
+            else
+                giveUpLeftover(leftover, claim, reason);
         }
     }
     m_searchLeftovers = left;
 }
 
+// One log row, written under the leftover's claim, and one box; the booking
+// is left to the desks.
+void UnattendedCheckIn::giveUpLeftover(const registration::MjknLeftover& leftover, BookingClaim& claim,
+                                       QString reason) {
+    platform::Connection& c = m_app.connection();
+    m_givenUp.insert(leftover.card + u'|' + leftover.day);
+    try {
+        logOnce(c, claim.booking(), registration::mjknGivenUpKind(),
+                registration::mjknLeftoverLogStatement(c, leftover.card, leftover.day, leftover.code),
+                &claim);
+    } catch (const std::exception& e) {
+        reason += QStringLiteral("; ") + core::errorText(e);
+    }
+    claim.release();
+    m_app.dialogs().showMessage(
+        QStringLiteral("Pendaftaran M-JKN %1 (%2) tidak selesai: ").arg(leftover.card, leftover.code) +
+        reason);
+}
+
 // True when nothing of the leftover is left half-done.
-bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftover) {
+bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftover, BookingClaim& claim) {
     booking.lbl_bpjs = leftover.card;
     Label17 = leftover.day;
     m_screen.setVisitDayFlag(leftover.day == m_screen.workingDate() ? QStringLiteral("0")
@@ -171,7 +171,7 @@ bool UnattendedCheckIn::finishLeftover(const registration::MjknLeftover& leftove
         // the booking is registered afresh by a later cycle. Rows a desk has
         // acted on keep their ticket: the booking is marked with its code.
         const TakeBack takeBack =
-            takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), true);
+            takeBackUnderClaim(registration::unmarkedLeftoverRegistration(leftover), &claim);
         if (takeBack != TakeBack::Kept)
             return takeBack == TakeBack::Done;
         markLeftoversBooking(leftover);

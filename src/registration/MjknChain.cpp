@@ -13,6 +13,18 @@ namespace registration {
 
 namespace {
 
+// The booking's marks hit no row: it was deleted while the chain ran.
+class BookingGone : public std::runtime_error {
+public:
+    BookingGone() : std::runtime_error("booking gone") {}
+};
+
+MjknChainEnd goneEnd() {
+    MjknChainEnd end;
+    end.bookingGone = true;
+    return end;
+}
+
 QString isoDate(const QDate& date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -200,7 +212,11 @@ MjknChainEnd MjknChain::run(MjknInboxFields& fields) {
         return {};
     requireClinicNumber(outcome, fields.cb_namapoliinbox);
     const QString lastRow = lastQueueRowId(m_connection);
-    writeDeskRow(fields);
+    try {
+        writeDeskRow(fields);
+    } catch (const BookingGone&) {
+        return goneEnd(); // rolled back: nothing is written
+    }
     writeClinicRow(fields);
     writePharmacyRow(fields);
     writeCashierRow(fields);
@@ -288,6 +304,10 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
                 throw;
             lostCommit = lost;
         }
+    } catch (const BookingGone&) {
+        // The procedure's rows of a booking that is no longer there go too.
+        takeBackMjknRegistration(m_connection, m_traits, registration);
+        return goneEnd();
     } catch (const platform::DatabaseError&) {
         // The procedure's rows must not stay without their booking marked:
         // the booking would count as queued and never be served. What cannot
@@ -306,12 +326,13 @@ MjknChainEnd MjknChain::runWithProcedure(MjknInboxFields& fields, MjknRegistrati
 // Another machine (or desk) may have taken the same booking and registered
 // it while this one waited for the lock: the booking rows are there, and none
 // of them is pending any more. Read under the lock and outside any
-// transaction, so that the other registration's commit is seen.
+// transaction, so that the other registration's commit is seen. A booking
+// read here that its marks no longer find was deleted since (BookingGone).
 bool MjknChain::registeredElsewhere(const MjknInboxFields& fields) {
     const platform::ResultSet result =
         m_connection.execute(mjknBookingClaimStatement(m_connection, m_traits, fields));
-    return firstValue(result, QStringLiteral("semua")) != QStringLiteral("0") &&
-           firstValue(result, QStringLiteral("belum")) == QStringLiteral("0");
+    m_bookingRead = firstValue(result, QStringLiteral("belum")) != QStringLiteral("0");
+    return firstValue(result, QStringLiteral("semua")) != QStringLiteral("0") && !m_bookingRead;
 }
 
 // Whether the queue rows of a registration whose answer a lost link never
@@ -393,7 +414,11 @@ void MjknChain::markRowsBooking(const MjknInboxFields& fields) {
 }
 
 void MjknChain::markBookingDone(const MjknInboxFields& fields) {
-    m_connection.execute(mjknBookingDoneStatement(m_connection, m_traits, fields));
+    // The booking was read pending under the numbering lock: a mark that
+    // hits no row means it was deleted since.
+    if (m_connection.execute(mjknBookingDoneStatement(m_connection, m_traits, fields)).affectedRows == 0 &&
+        m_bookingRead)
+        throw BookingGone();
     m_connection.execute(mjknBookingCopyDoneStatement(m_connection, fields));
 }
 

@@ -3,29 +3,14 @@
 // Registration of a mobile-application (M-JKN) booking without a user: the
 // booking inbox's hidden steps Button9 .. Button11 as plain logic.
 //
-// How the booking inbox drives it. The check-in driver fills the inbox's
-// fields and clicks its hidden Button9; Button9Click() runs the whole chain:
+// How it is driven. The check-in driver hands the booking inbox the
+// booking's values and takes the chain's end back as a value:
 //
-//   void Tfrm_RegInbox::Button9Click() {
-//       registration::MjknInboxFields fields = <the form's fields and hidden labels>;
-//       registration::MjknChain chain(app().connection(), app().traits(), app().clock());
-//       registration::MjknChainEnd end;
-//       try {
-//           end = chain.run(fields);
-//       } catch (...) {
-//           <copy fields back>; // the steps that ran keep their texts
-//           throw;              // reaches the driver's guard in btn_bpjsClick
-//       }
-//       <copy fields back into the form's widgets and hidden labels>;
-//       if (!end.message.isEmpty())
-//           dialogs().showMessage(end.message);
-//       if (end.completed) {
-//           app().FLayarClient->btn_refreshClick();
-//           <switch the caller screen's timer_bpjs off>;
-//           if (end.startPollTimer)
-//               <switch the caller screen's Timer2 on>;
-//       }
-//   }
+//   registration::MjknChainEnd end = frm_RegInbox->runMobileChain(handOver);
+//
+// The inbox shows the values in its fields and runs the chain on them; the
+// driver reloads the caller screen's lists and switches its timers when the
+// chain ran to its last step, and shows the chain's message.
 //
 // The steps hold no dialog: the numbering lock is released and the rows are
 // committed or rolled back before run() returns, so the message can wait for
@@ -158,6 +143,9 @@ struct MjknChainEnd {
     bool startPollTimer = false;
     // A plain message to show (the queue-row procedure failed); empty: none.
     QString message;
+    // The booking was deleted (by the booking service) while the chain ran:
+    // nothing of this registration is left written.
+    bool bookingGone = false;
     // What this run of the chain wrote.
     MjknRegistration registration;
 };
@@ -178,7 +166,9 @@ public:
     // copy, marks and log row follow only when it succeeded). Ends early
     // (completed false, nothing written) when the mapped clinic has no kind
     // "0" or "1", or when its booking, read under the numbering lock, has
-    // been registered by another machine meanwhile. The end's registration
+    // been registered by another machine meanwhile. A booking read pending
+    // there and deleted before its marks are written ends it with bookingGone,
+    // nothing of this registration written. The end's registration
     // holds what was written, for a take-back; when the procedure's rows are
     // written but the rest fails, the rows are taken back before the error is thrown.
     MjknChainEnd run(MjknInboxFields& fields);
@@ -212,6 +202,8 @@ private:
     platform::Connection& m_connection;
     const core::EditionTraits& m_traits;
     const platform::Clock& m_clock;
+    // The booking was read pending under the numbering lock (registeredElsewhere).
+    bool m_bookingRead = false;
 };
 
 } // namespace registration

@@ -66,29 +66,42 @@ std::vector<MjknWrittenRow> digestRows(const platform::ResultSet& result) {
 
 // The booking of the day a desk row of the chain (alias u) was written for:
 // the card's booking at the row's clinic, in the state given (alias o); the
-// day is the statement's %1.
-QString bookingOfRow(const QString& state) {
-    return QStringLiteral("(select o.id from finger_online o where o.no_bpjs=u.NoKartu and "
+// day is the statement's %1. Gives the column asked for.
+QString bookingOfRow(const QString& state, const QString& column = QStringLiteral("o.id")) {
+    return QStringLiteral("(select ") + column +
+           QStringLiteral(" from finger_online o where o.no_bpjs=u.NoKartu and "
                           "o.tgl_kunjungan=\"%1\" and o.status=\"2\" and ") +
            state +
            QStringLiteral(" and exists (select 1 from bpjs_polyclinics_puskesmas m where "
                           "m.kdpoli_bpjs=o.unit_id and m.nmpoli=u.poli) order by o.id limit 1)");
 }
 
-// The booking's patient has a visit on its day (at its clinic, where known):
-// the visit whose answer was lost did land, or another machine or a desk
-// finished the booking.
+// The one rule for "this booking has its visit": a visit of its patient on
+// its day at its clinic, told by the visit's insurer clinic code or by its
+// clinic mapped to the booking's insurer clinic code. A visit of the same
+// patient that day at another clinic (a desk's) is not the booking's. The
+// arguments are SQL expressions: values quoted for the connection, or columns.
+QString bookingVisitCount(const QString& patient, const QString& day, const QString& insurerCode) {
+    return QStringLiteral("(select count(*) from visits v where v.patient_id=") + patient +
+           QStringLiteral(" and v.tanggal=") + day + QStringLiteral(" and (v.bpjs_polyclinic_kdPoli=") +
+           insurerCode +
+           QStringLiteral(" or v.unit_id in (select k.kdPoliAntrian from bpjs_polyclinics_puskesmas k where "
+                          "k.kdpoli_bpjs=") +
+           insurerCode + QStringLiteral(")))");
+}
+
 bool bookingHasVisit(platform::Connection& connection, const MjknRegistration& registration) {
     const MjknInboxFields& fields = registration.fields;
-    const QString clinic = fields.lbl_bpjs_kode_poli;
+    const auto quoted = [&connection](const QString& value) {
+        return platform::sqlValueList(connection, {value});
+    };
     return connection
-               .execute(platform::sqlText(
-                   connection,
-                   QStringLiteral(
-                       "select count(*) as n from visits where patient_id=\"%1\" and tanggal=\"%2\"") +
-                       (clinic.isEmpty() ? QString() : QStringLiteral(" and bpjs_polyclinic_kdPoli=\"%3\"")),
-                   {fields.edt_noindexinbox, fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd")),
-                    clinic}))
+               .execute(
+                   QStringLiteral("select ") +
+                   bookingVisitCount(quoted(fields.edt_noindexinbox),
+                                     quoted(fields.tgl_kunjunganinbox.toString(QStringLiteral("yyyy-MM-dd"))),
+                                     quoted(fields.lbl_bpjs_kode_poli)) +
+                   QStringLiteral(" as n"))
                .firstValue(QStringLiteral("n")) != QStringLiteral("0");
 }
 
@@ -203,21 +216,28 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
 
 std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
                                             const core::EditionTraits& traits, const QString& day) {
+    // The row's booking: the one its chain marked with its code, else a pending one.
+    const QString markedState = QStringLiteral("o.flag=\"sudah\" and o.no_apm=u.kode");
+    const QString pendingState = QStringLiteral("o.flag<>\"sudah\"");
+    const QString bookingCode = QStringLiteral("ifnull(") +
+                                bookingOfRow(markedState, QStringLiteral("o.unit_id")) + u',' +
+                                bookingOfRow(pendingState, QStringLiteral("o.unit_id")) + u')';
     const platform::ResultSet found = connection.execute(platform::sqlText(
         connection,
         QStringLiteral("select u.NoKartu as no_bpjs, u.NoPasien as NoPasien, u.kode as kode, ") +
-            bookingOfRow(QStringLiteral("o.flag=\"sudah\" and o.no_apm=u.kode")) +
-            QStringLiteral(" as marked, ") + bookingOfRow(QStringLiteral("o.flag<>\"sudah\"")) +
-            QStringLiteral(" as pending from finger_unit u where u.UnitID=\"Pendaftaran\" and "
+            bookingOfRow(markedState) + QStringLiteral(" as marked, ") + bookingOfRow(pendingState) +
+            QStringLiteral(" as pending, ") + bookingCode +
+            QStringLiteral(" as unit_id from finger_unit u where u.UnitID=\"Pendaftaran\" and "
                            "u.flag_jkn=\"1\" and u.NamaPasien like \"(M-JKN%%\" and u.NoKartu<>\"\" and "
                            "substring(u.TanggalFingger,1,10)=\"%1\"") +
             core::dayPrefixCondition(connection, QStringLiteral("u.TanggalFingger"), day) +
             // Counted per row through the patient's and the card's day indexes: as "not exists" the
             // server may read the whole day's visits first.
-            QStringLiteral(
-                " and (select count(*) from visits v where v.patient_id=u.NoPasien and "
-                "v.tanggal=\"%1\")=0 and (select count(*) from finger_online_non n where "
-                "n.no_bpjs=u.NoKartu and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\")=0 order by u.id"),
+            QStringLiteral(" and ") +
+            bookingVisitCount(QStringLiteral("u.NoPasien"), QStringLiteral("\"%1\""), bookingCode) +
+            QStringLiteral("=0 and (select count(*) from finger_online_non n where "
+                           "n.no_bpjs=u.NoKartu and n.tgl_kunjungan=\"%1\" and n.keterangan=\"%2\")=0 "
+                           "order by u.id"),
         {day, kLeftoverKind}));
     std::vector<MjknLeftover> leftovers;
     QSet<QString> cards;
@@ -238,6 +258,7 @@ std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
         leftover.day = day;
         leftover.patientId = row.at(1);
         leftover.code = row.at(2);
+        leftover.insurerCode = row.at(5);
         leftover.rows =
             readMjknWrittenRows(connection, leftover.card, leftover.code, day, QStringLiteral("0"));
         leftovers.push_back(leftover);
@@ -256,6 +277,7 @@ MjknRegistration unmarkedLeftoverRegistration(const MjknLeftover& leftover) {
     registration.fields.tgl_kunjunganinbox = QDate::fromString(leftover.day, Qt::ISODate);
     registration.fields.numbers.lbl_NoUrut = leftover.code;
     registration.fields.numbers.lbl_date = leftover.day;
+    registration.fields.lbl_bpjs_kode_poli = leftover.insurerCode;
     registration.rows = leftover.rows;
     return registration;
 }
@@ -273,6 +295,10 @@ bool mjknBookingLogged(platform::Connection& connection, const QString& card, co
 
 bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day) {
     return mjknBookingLogged(connection, card, day, kLeftoverKind);
+}
+
+QString mjknGivenUpKind() {
+    return kLeftoverKind;
 }
 
 QString mjknLeftoverLogStatement(const platform::Connection& connection, const QString& card,

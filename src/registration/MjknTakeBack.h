@@ -44,14 +44,15 @@ MjknTakeBackOutcome takeBackMjknRegistration(platform::Connection& connection,
                                              const core::EditionTraits& traits,
                                              const MjknRegistration& registration);
 
-// A booking whose queue rows the chain wrote on a day while its patient has
-// no visit that day.
+// A booking whose queue rows the chain wrote on a day while it has no visit
+// (none of its patient on its day at its clinic).
 struct MjknLeftover {
     QString bookingId; // the booking the rows were written for
     QString card;
     QString day; // "yyyy-mm-dd"
     QString patientId;
     QString code;
+    QString insurerCode; // the booking's insurer clinic code (its unit_id)
     // The booking is marked done: the copy, marks and log row were written
     // with the rows. Otherwise only the rows (the procedure committed them).
     bool marked = false;
@@ -64,7 +65,7 @@ struct MjknLeftover {
 std::vector<MjknLeftover> findMjknLeftovers(platform::Connection& connection,
                                             const core::EditionTraits& traits, const QString& day);
 
-// The leftover's patient has a visit on its day now: it is a leftover no more.
+// The leftover's booking has its visit now: it is a leftover no more.
 bool mjknLeftoverFinished(platform::Connection& connection, const MjknLeftover& leftover);
 
 // The registration of a leftover whose booking is not marked: its rows only.
@@ -76,6 +77,9 @@ bool mjknBookingLogged(platform::Connection& connection, const QString& card, co
 // The card's booking of the day was given up (see mjknLeftoverLogStatement):
 // no machine takes it again that day.
 bool mjknBookingGivenUp(platform::Connection& connection, const QString& card, const QString& day);
+
+// The log kind (keterangan) of a booking given up for the day.
+QString mjknGivenUpKind();
 
 // The log row of a booking the machine gave up finishing or taking back; a
 // logged booking is left to the desks and not looked for again.

@@ -1,10 +1,10 @@
 #include "registration/u_RegInbox.h"
 #include "core/App.h"
-#include "core/CallerScreen.h"
 #include "forms/FHasilCari.h"
 #include "forms/U_daftarpasien.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/TraceFile.h"
+#include "registration/MjknChainHandOver.h"
 
 #include <QSignalBlocker>
 
@@ -108,11 +108,14 @@ void Tfrm_RegInbox::takeMobileFields(const registration::MjknInboxFields& f) {
 }
 
 void Tfrm_RegInbox::Button9Click() {
-    runMobileChain();
+    const registration::MjknChainEnd end = runMobileChain(mobileFields());
+    if (!end.message.isEmpty())
+        dialogs().showMessage(end.message);
 }
 
-registration::MjknRegistration Tfrm_RegInbox::runMobileChain() {
-    registration::MjknInboxFields fields = mobileFields();
+registration::MjknChainEnd Tfrm_RegInbox::runMobileChain(const registration::MjknInboxFields& handOver) {
+    registration::showHandOver(*this, handOver);
+    registration::MjknInboxFields fields = handOver;
     registration::MjknChain chain(app().connection(), app().traits(), app().clock());
     registration::MjknChainEnd end;
     try {
@@ -123,15 +126,7 @@ registration::MjknRegistration Tfrm_RegInbox::runMobileChain() {
         throw;
     }
     takeMobileFields(fields);
-    if (!end.message.isEmpty())
-        dialogs().showMessage(end.message);
-    if (end.completed && app().callerScreen) {
-        app().callerScreen->btn_refreshClick();
-        app().callerScreen->timer_bpjs()->stop();
-        if (end.startPollTimer)
-            app().callerScreen->Timer2()->start();
-    }
-    return end.registration;
+    return end;
 }
 
 // ---------------------------------------------------------------------------

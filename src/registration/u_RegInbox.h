@@ -12,11 +12,12 @@ public:
 
     // "Keluar": closes the patient search result too.
     void SpeedButton1Click() override;
-    // The mobile-booking chain over the fields the check-in driver filled.
+    // The mobile-booking chain over the form's fields.
     void Button9Click();
-    // The same, returning what it registered: the check-in registers a visit
-    // only for a registered booking, and takes the registration back by it.
-    registration::MjknRegistration runMobileChain();
+    // The same over the booking the check-in hands over, shown in the form's
+    // fields first; returns how the chain ended (what it registered, whether
+    // it ran to its last step) for the check-in to act on.
+    registration::MjknChainEnd runMobileChain(const registration::MjknInboxFields& handOver);
 
     // ---- machine edition: manual path of "Mapping Simpan Simpus" (u_RegInbox.cpp) ----
     // Elsewhere each runs the shared form's handler.

@@ -1,9 +1,9 @@
 #include "registration/u_RegInputSimpus.h"
 #include "core/App.h"
-#include "core/CallerScreen.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Sql.h"
+#include "registration/MjknChainHandOver.h"
 #include "registration/UnattendedVisit.h"
 
 #include <QLabel>
@@ -58,13 +58,19 @@ void Tfrm_RegInputSimpus::setUpMachineVariant() {
     on(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
 }
 
-void Tfrm_RegInputSimpus::setVisitListener(std::function<void(registration::VisitOutcome)> listener) {
-    m_visitListener = std::move(listener);
+std::optional<registration::VisitOutcome>
+Tfrm_RegInputSimpus::registerVisit(const registration::MjknInboxFields& handOver, const VisitDay& day) {
+    registration::showHandOver(*this, handOver);
+    m_day = day;
+    m_told.reset();
+    dialogs().showModal(*this);
+    return std::exchange(m_told, std::nullopt);
 }
 
+// Only the first word of a registration counts.
 void Tfrm_RegInputSimpus::tellVisit(registration::VisitOutcome outcome) {
-    if (const std::function<void(registration::VisitOutcome)> listener = std::exchange(m_visitListener, {}))
-        listener(outcome);
+    if (!m_told)
+        m_told = outcome;
 }
 
 void Tfrm_RegInputSimpus::Timer1Timer() {
@@ -195,10 +201,8 @@ void Tfrm_RegInputSimpus::btn_antrianClick() {
     registration::UnattendedVisitInput input;
     input.form = machineVisitForm();
     input.visitDate = tgl_kunjunganinbox->date();
-    if (app().callerScreen) {
-        input.dayFlag = app().callerScreen->Label16();
-        input.bookingDay = app().callerScreen->Label17();
-    }
+    input.dayFlag = m_day.Label16;
+    input.bookingDay = m_day.Label17;
     const QString ageMessage = visitSteps.readInputs(input.form, visit);
     if (!ageMessage.isEmpty())
         dialogs().showMessage(ageMessage);

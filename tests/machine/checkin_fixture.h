@@ -97,9 +97,9 @@ protected:
         s.checkIn().Timer2->start();
         for (int i = 0; i < rounds; ++i) {
             if (s.checkIn().Timer2->isActive())
-                s.Timer2Timer();
+                s.checkIn().Timer2Timer();
             if (s.checkIn().timer_bpjs->isActive())
-                s.timer_bpjsTimer();
+                s.checkIn().timer_bpjsTimer();
         }
     }
 
@@ -179,8 +179,8 @@ protected:
             }
         });
         s.checkIn().Timer2->start();
-        s.Timer2Timer();
-        s.timer_bpjsTimer();
+        s.checkIn().Timer2Timer();
+        s.checkIn().timer_bpjsTimer();
         other.join();
     }
 

@@ -92,18 +92,18 @@ protected:
 TEST_F(CheckIn, PollArmsTheCycleOnlyForPendingMobileBookings) {
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
     s.checkIn().Timer2->start();
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     EXPECT_EQ(s.Label13->text(), QStringLiteral("Tidak Ada Data"));
     EXPECT_TRUE(s.checkIn().Timer2->isActive());
     EXPECT_FALSE(s.checkIn().timer_bpjs->isActive());
 
     booking(QStringLiteral("0001234"), today, QStringLiteral("1")); // a desk booking is not the machine's
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     EXPECT_EQ(s.checkIn().lbl_count_bpjs, QStringLiteral("0"));
     EXPECT_TRUE(s.checkIn().Timer2->isActive());
 
     booking(QStringLiteral("0001234"), today);
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     EXPECT_EQ(s.Label13->text(), QStringLiteral("Cek Data........"));
     EXPECT_EQ(s.checkIn().lbl_count_bpjs, QStringLiteral("1"));
     EXPECT_FALSE(s.checkIn().Timer2->isActive());
@@ -168,7 +168,7 @@ TEST_F(CheckIn, CyclesThatRegisterNothingLogWhatTheyMustAndHandBackToThePoll) {
             queued(day(c.queuedOffset));
         TFLayarClient& s = start(c.deliverable);
         s.checkIn().timer_bpjs->start();
-        s.timer_bpjsTimer();
+        s.checkIn().timer_bpjsTimer();
         EXPECT_EQ(unservedLog(), c.log);
         EXPECT_TRUE(traced(c.trace));
         EXPECT_TRUE(s.checkIn().Timer2->isActive());
@@ -195,7 +195,7 @@ TEST_F(CheckIn, BookingForTodayDrivesBothRegistrationForms) {
         return platform::mrOk;
     });
     s.checkIn().timer_bpjs->start();
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
 
     // The inbox got the booking's dates and clinic and the patient type.
     Tfrm_RegInbox& inbox = *app->frm_RegInbox;
@@ -237,7 +237,7 @@ TEST_F(CheckIn, BookingForTomorrowRunsTheVisitFormWithTheTomorrowFlag) {
         visitDayFlag = s.Label16->text();
         return platform::mrOk;
     });
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     for (const QString& text : dialogs.texts())
         EXPECT_FALSE(text.contains(QStringLiteral("error raised"))) << text.toStdString();
     EXPECT_EQ(visitDayFlag, QStringLiteral("1"));
@@ -255,11 +255,11 @@ TEST_F(CheckIn, TickInsideAnOpenCycleTakesNoBooking) {
     dialogs.modalSteps.push_back([&](platform::FormBase&) {
         // The 3 s timer fires while the visit form of this cycle is open.
         const int before = app->connection().statementCount();
-        s.timer_bpjsTimer();
+        s.checkIn().timer_bpjsTimer();
         statementsOfNestedTick = app->connection().statementCount() - before;
         return platform::mrOk;
     });
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     EXPECT_EQ(statementsOfNestedTick, 0);
     EXPECT_EQ(dialogs.shownForms.size(), 1);
     EXPECT_FALSE(s.checkIn().cycleOpen());
@@ -271,7 +271,7 @@ TEST_F(CheckIn, FailingHandOverIsReportedAndNoVisitFollows) {
     db.exec(QStringLiteral("update finger_online set tgl_sms=null"));
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
     s.checkIn().timer_bpjs->start();
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     const QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("EConvertError error raised, with message btn_bpjs : ")));
@@ -302,7 +302,7 @@ TEST_F(CheckIn, AlreadyQueuedCountReadsOnlyTheDaysBookings) {
         booking(QStringLiteral("0001234"), day(c.visitOffset));
         queued(day(c.visitOffset));
         TFLayarClient& s = start(Deliverable::Kelvasi_u2_2024);
-        s.timer_bpjsTimer();
+        s.checkIn().timer_bpjsTimer();
         EXPECT_EQ(s.Label16->text(), QStringLiteral("1"));
         EXPECT_TRUE(dialogs.shownForms.isEmpty());
         EXPECT_TRUE(readTrace(QString::fromLatin1(c.traceFile))
@@ -314,7 +314,7 @@ TEST_F(CheckIn, CardTextIsEscapedInEveryStatement) {
     const QString card = QStringLiteral("1\" or \"1\"=\"1");
     booking(card, today);
     TFLayarClient& s = start(Deliverable::Kelvasi_u1_2024);
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     // Not matched as a patient: the booking is logged under its own card only.
     EXPECT_EQ(s.checkIn().lbl_NoIndexPasien, QString());
     EXPECT_EQ(unservedLog(), QStringList{QStringLiteral("reqbpjs-3/") + card + u'/'});

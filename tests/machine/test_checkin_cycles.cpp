@@ -287,14 +287,14 @@ TEST_F(CheckInCycles, ALostConnectionIsReportedOnceAndTheCheckInGoesOnWhenItIsBa
     booking(kTodayCard, 0);
     TFLayarClient& s = start();
     s.checkIn().Timer2->start();
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
 
     // The server ends the session between the poll and the cycle.
     db.exec(QStringLiteral("KILL ") + app->connection()
                                           .execute(QStringLiteral("SELECT CONNECTION_ID() AS id"))
                                           .firstValue(QStringLiteral("id")));
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
     // The cycle took nothing: the booking is not set aside, and the cycle's
     // timer fires again.
@@ -488,12 +488,12 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
     booking(kTodayCard, 0);
     TFLayarClient& s = start();
     s.checkIn().Timer2->start();
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
 
     server.kill();
     server.start();
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
 
@@ -526,7 +526,7 @@ TEST_F(KioskAcrossRestart, ATakeBackThatFindsTheServerDownIsDoneByTheNextTick) {
         db.exec(QStringLiteral("drop trigger slow_visit"));
         EXPECT_EQ(writtenFor(kTodayCard), QStringLiteral("1 0 1 0 4"));
         ASSERT_TRUE(s.checkIn().Timer2->isActive());
-        s.Timer2Timer();
+        s.checkIn().Timer2Timer();
         // The procedure's answer was lost with the server: its visit may have
         // been written, so nothing is taken back, and the first tick finds the
         // booking without its visit and finishes it.

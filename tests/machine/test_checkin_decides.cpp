@@ -1,7 +1,6 @@
 #include "core/AppSettings.h"
 #include "desk/CheckInState.h"
 #include "machine/checkin_fixture.h"
-#include "platform/db/NamedLock.h"
 #include "support/LinkRelay.h"
 
 #include <atomic>
@@ -46,9 +45,17 @@ protected:
     // Another machine finishes the booking of kTodayCard: it takes the
     // booking's claim and writes its visit.
     bool otherMachineWritesTheVisit(platform::Connection& other) {
-        const platform::NamedLock claim(other, desk_checkin::kBookingClaim,
-                                        desk_checkin::bookingKey(kTodayCard, day(0)), 5);
-        if (!claim.acquired())
+        // Waits up to 5 s for the claim, as a machine that is about to finish it.
+        const desk_checkin::BookingRef booking{kTodayCard, day(0)};
+        std::optional<desk_checkin::BookingClaim> claim;
+        for (int i = 0; i < 50; ++i) {
+            claim.emplace(other, booking);
+            if (claim->held())
+                break;
+            claim.reset();
+            QThread::msleep(100);
+        }
+        if (!claim)
             return false;
         other.execute(QStringLiteral("insert into visits (patient_id, tanggal, unit_id, no_kartu, "
                                      "bpjs_polyclinic_kdPoli) values ('1502','%1',1,'%2','001')")

@@ -66,8 +66,8 @@ TEST_F(CheckInSessions, ASessionKilledWhileTheNewQueueEntryIsReadLeavesNoLockTha
         holder->execute(QStringLiteral("unlock tables"));
     });
     s.checkIn().Timer2->start();
-    s.Timer2Timer();
-    s.timer_bpjsTimer();
+    s.checkIn().Timer2Timer();
+    s.checkIn().timer_bpjsTimer();
     other.join();
     db.exec(QStringLiteral("drop trigger hold_last_row"));
     ASSERT_TRUE(killedAtTheEntry) << "the session was not killed while it read the new queue entry";
@@ -89,7 +89,7 @@ TEST_F(CheckInSessions, ABookingAnotherMachineRegisteredMeanwhileIsNotLoggedAsQu
     std::unique_ptr<platform::Connection> admin = connectTo(db);
     std::unique_ptr<platform::Connection> otherMachine = connectTo(db);
     s.checkIn().Timer2->start();
-    s.Timer2Timer();
+    s.checkIn().Timer2Timer();
     ASSERT_TRUE(s.checkIn().timer_bpjs->isActive());
     const QString kiosk = sessionOf(app->connection());
     // The look-up of the booking's patient waits until the other machine is done.
@@ -104,7 +104,7 @@ TEST_F(CheckInSessions, ABookingAnotherMachineRegisteredMeanwhileIsNotLoggedAsQu
                 registration::MjknChain(*otherMachine, app->traits(), app->clock()).run(fields).completed;
         holder->execute(QStringLiteral("unlock tables"));
     });
-    s.timer_bpjsTimer();
+    s.checkIn().timer_bpjsTimer();
     other.join();
     ASSERT_TRUE(heldAtThePatient);
     ASSERT_TRUE(otherRegistered);

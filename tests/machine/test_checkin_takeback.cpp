@@ -66,8 +66,8 @@ protected:
         s.checkIn().booking.lbl_bpjs_unit_id = insurerCode;
         s.checkIn().booking.lbl_bpjs_poli = clinic;
         s.Label16->setText(QStringLiteral("0"));
-        s.Button12Click();
-        s.btn_bpjsClick();
+        s.checkIn().Button12Click();
+        s.checkIn().btn_bpjsClick();
     }
 
     // A card's bookings of a day as "clinic:flag:code", by id.
@@ -224,7 +224,7 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
         booking(kStuckCard, 0);
         TFLayarClient& next = start(d);
         next.checkIn().Timer2->start();
-        next.Timer2Timer(); // the first tick, before any booking is taken
+        next.checkIn().Timer2Timer(); // the first tick, before any booking is taken
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(writtenFor(kStuckCard), kUntouched);
 
@@ -232,6 +232,42 @@ TEST_F(CheckInTakeBack, WhatAnEndedRunLeftBetweenTheChainAndTheVisitIsFinishedAt
         EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
         EXPECT_EQ(writtenFor(kStuckCard), kRegisteredOnce);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_laporan")), QStringLiteral("2"));
+        EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
+    }
+}
+
+// The patient was registered at a desk today at POLI GIGI and then checks in
+// a booking for POLI UMUM; the run ends right after the booking chain
+// committed, before the visit. The next start finishes the booking: its visit
+// at POLI UMUM with its fee and insurer rows; the desk's visit stays as it is.
+TEST_F(CheckInTakeBack, ALeftOverIsFinishedBesideItsPatientsDeskVisitAtAnotherClinic) {
+    ensureMachineProcedures();
+    for (Deliverable d : kMachines) {
+        SCOPED_TRACE(nameOf(d));
+        freshDayWithOneBooking();
+        db.exec(QStringLiteral("insert into visits (patient_id, tanggal, unit_id, no_kartu, "
+                               "bpjs_polyclinic_kdPoli) values ('1502','%1',2,'%2','002')")
+                    .arg(day(0), kTodayCard));
+        const QString deskVisit = db.scalar(QStringLiteral("select max(id) from visits"));
+
+        registerWithoutVisit(start(d), kTodayCard, QStringLiteral("001"), QStringLiteral("UMUM"));
+        ASSERT_EQ(writtenFor(kTodayCard), QStringLiteral("1 1 1 0 4")); // the desk's visit only
+
+        runRounds(start(d), 4);
+        const auto atUmum = [&](const char* table) {
+            return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table) +
+                             QStringLiteral(" t join visits v on v.id=t.visit_id where v.unit_id=1"));
+        };
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from visits where patient_id='1502' and "
+                                           "tanggal='%1' and unit_id=1")
+                                .arg(day(0))),
+                  QStringLiteral("1"));
+        EXPECT_EQ(atUmum("expenses"), QStringLiteral("1"));
+        EXPECT_EQ(atUmum("bpjs_registrations"), QStringLiteral("1"));
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("select count(*) from visits where id=%1 and unit_id=2").arg(deskVisit)),
+            QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from finger_online_non")), QStringLiteral("0"));
         EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'|').toStdString();
     }
 }
@@ -259,7 +295,7 @@ TEST_F(CheckInTakeBack, TheNextStartFinishesTheBookingThatOwnsTheRowsNotTheCards
 
             TFLayarClient& next = start(d);
             next.checkIn().Timer2->start();
-            next.Timer2Timer(); // the first tick, before any booking is taken
+            next.checkIn().Timer2Timer(); // the first tick, before any booking is taken
 
             EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("KIA:Belum:|UMUM:sudah:A001"));
             EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
@@ -298,7 +334,7 @@ TEST_F(CheckInTakeBack, RowsWithoutAMarkedBookingAreKeptWhereTheChainMarksInTheS
 
     TFLayarClient& next = start(Deliverable::Kelvasi_u1_2024);
     next.checkIn().Timer2->start();
-    next.Timer2Timer();
+    next.checkIn().Timer2Timer();
 
     EXPECT_EQ(todaysRowsOf(kTodayCard), QStringLiteral("4 A001"));
     EXPECT_EQ(bookingsOf(kTodayCard, day(0)), QStringLiteral("UMUM:Belum:"));

@@ -61,19 +61,21 @@ protected:
                                  const QString& clinic = QStringLiteral("POLI UMUM")) {
         Tfrm_RegInputSimpus& form = *app->frm_RegInputSimpus;
         const QDate visitDay = QDate::fromString(today, Qt::ISODate);
-        form.tgl_smsinbox->setDate(visitDay);
-        form.tgl_kunjunganinbox->setDate(visitDay);
-        form.edt_noindexinbox->setText(QStringLiteral("P002"));
-        form.edt_nobpjsinbox->setText(card);
-        form.edt_namakkinbox->setText(QStringLiteral("Joko"));
-        form.edt_namapasieninbox->setText(QStringLiteral("Ani O'Neil"));
-        form.edt_nohpinbox->setText(QStringLiteral("0"));
-        form.tgl_lahirinbox->setDate(QDate(1992, 1, 2));
-        form.edt_namajenispasien->setText(QStringLiteral("1"));
-        form.lbl_poli->setText(clinic);
-        app->FLayarClient->Label16->setText(dayFlag);
-        app->FLayarClient->checkIn().Label17 = dayFlag == QStringLiteral("1") ? tomorrow : today;
-        dialogs.showModal(form);
+        registration::MjknInboxFields booking;
+        booking.tgl_smsinbox = visitDay;
+        booking.tgl_kunjunganinbox = visitDay;
+        booking.edt_noindexinbox = QStringLiteral("P002");
+        booking.edt_nobpjsinbox = card;
+        booking.edt_namakkinbox = QStringLiteral("Joko");
+        booking.edt_namapasieninbox = QStringLiteral("Ani O'Neil");
+        booking.edt_nohpinbox = QStringLiteral("0");
+        booking.tgl_lahirinbox = QDateTime(QDate(1992, 1, 2), QTime(0, 0));
+        booking.edt_namajenispasien = QStringLiteral("1");
+        booking.lbl_poli = clinic;
+        booking.lbl_bpjs_kode_poli = form.lbl_bpjs_kode_poli;
+        booking.lbl_sex_id = form.lbl_sex_id;
+        booking.edt_jeniskelamininbox = form.edt_jeniskelamininbox->text();
+        told = form.registerVisit(booking, {dayFlag, dayFlag == QStringLiteral("1") ? tomorrow : today});
         return form;
     }
 
@@ -93,6 +95,8 @@ protected:
     }
 
     QString today, tomorrow;
+    // What the form told of the visit it registered last.
+    std::optional<registration::VisitOutcome> told;
 };
 
 // ---------------------------------------------------------------------------
@@ -255,12 +259,6 @@ TEST_F(MachineRegistrationTest, AVisitWhoseAnswerIsLostIsLookedUpAndNotToldAsFai
             s.write(QStringLiteral("db"), QStringLiteral("Port"), QString::number(link.port()));
         }
         open(c.deliverable);
-        bool told = false;
-        bool written = false;
-        app->frm_RegInputSimpus->setVisitListener([&](registration::VisitOutcome outcome) {
-            told = true;
-            written = outcome == registration::VisitOutcome::Written;
-        });
         link.statement = c.statement;
         link.refuseAfterCut = c.serverAway;
         link.cut = testing_support::LinkRelay::Cut::AnswerOfCommit;
@@ -273,12 +271,11 @@ TEST_F(MachineRegistrationTest, AVisitWhoseAnswerIsLostIsLookedUpAndNotToldAsFai
         dialogs.messages.clear();
         checkIn(QStringLiteral("0"));
         back.join();
-        app->frm_RegInputSimpus->setVisitListener({});
 
         EXPECT_EQ(link.cuts, 1);
         EXPECT_EQ(link.refused >= 1, c.serverAway);
         EXPECT_EQ(count(QStringLiteral("visits")), QStringLiteral("1"));
-        EXPECT_TRUE(told && written);
+        EXPECT_EQ(told, registration::VisitOutcome::Written);
         for (const auto& m : dialogs.messages)
             EXPECT_FALSE(m.text.contains(QStringLiteral("Lost connection")) ||
                          m.text.contains(QStringLiteral("tidak jalan")))
