@@ -66,6 +66,19 @@ protected:
         stopCheckIn();
     }
 
+    // The machine goes on waiting, tries again and says why on its screen,
+    // with no box for anybody to close.
+    void expectStillWaiting(const ProgramStart& start, const QString& serverSays) {
+        const int before = tries;
+        EXPECT_TRUE(machine_tests::pumpUntil([&] { return tries >= before + 2; }, 30000));
+        ASSERT_NE(start.waitScreen(), nullptr);
+        EXPECT_TRUE(start.waitScreen()->isVisible());
+        EXPECT_TRUE(start.waitScreen()->text().contains(serverSays))
+            << start.waitScreen()->text().toStdString();
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_TRUE(exitCodes.isEmpty());
+    }
+
     // How the server keeps the program out until the site mends it.
     struct Refusal {
         const char* name;
@@ -88,6 +101,13 @@ protected:
              [this] { useAccount(); }, [this] { createAccount(); }},
             {"unknown database", Deliverable::Kelvasi_u1_2024, QStringLiteral("Unknown database"),
              [this] { takeDatabaseAway(); }, [this] { bringDatabaseBack(); }},
+            {"database partly restored", Deliverable::Kelvasi_u2_2024,
+             QStringLiteral("finger_libur' doesn't exist"),
+             [this] {
+                 takeDatabaseAway();
+                 restoreTables(tablesBefore(QStringLiteral("finger_libur")));
+             },
+             [this] { bringDatabaseBack(); }},
             {"account at its connection limit", Deliverable::Kelvasi_u2_2024,
              QStringLiteral("max_user_connections"),
              [this] {
@@ -140,22 +160,38 @@ protected:
     void takeDatabaseAway() {
         app.reset();
         db.exec(QStringLiteral("create database `%1_aside`").arg(db.name()));
-        moveTables(db.name(), db.name() + QStringLiteral("_aside"));
+        for (const QString& table : tablesIn(db.name()))
+            db.exec(QStringLiteral("rename table `%1`.`%3` to `%2`.`%3`").arg(db.name(), aside(), table));
         db.exec(QStringLiteral("drop database `%1`").arg(db.name()));
     }
     void bringDatabaseBack() {
-        db.exec(QStringLiteral("create database `%1`").arg(db.name()));
-        moveTables(db.name() + QStringLiteral("_aside"), db.name());
-        db.exec(QStringLiteral("drop database `%1_aside`").arg(db.name()));
+        restoreTables(tablesIn(aside()));
+        finishRestore();
+    }
+    // A restore from a dump: the database made again, empty, then its tables
+    // in the dump's (alphabetical) order, then its stored procedures.
+    void restoreTables(const QStringList& tables) {
+        db.exec(QStringLiteral("create database if not exists `%1`").arg(db.name()));
         db.exec(QStringLiteral("use `%1`").arg(db.name()));
+        for (const QString& table : tables)
+            db.exec(QStringLiteral("rename table `%1`.`%3` to `%2`.`%3`").arg(aside(), db.name(), table));
+    }
+    // The tables of the dump that come before the named one.
+    QStringList tablesBefore(const QString& table) {
+        const QStringList tables = tablesIn(aside());
+        return tables.mid(0, tables.indexOf(table));
+    }
+    void finishRestore() {
+        db.exec(QStringLiteral("drop database `%1`").arg(aside()));
         // The stored procedures went with the database.
         ensureMachineProcedures();
     }
-    void moveTables(const QString& from, const QString& to) {
-        for (const QString& table : db.rows(
-                 QStringLiteral("select table_name from information_schema.tables where table_schema='%1'")
-                     .arg(from)))
-            db.exec(QStringLiteral("rename table `%1`.`%3` to `%2`.`%3`").arg(from, to, table));
+    QString aside() const { return db.name() + QStringLiteral("_aside"); }
+    QStringList tablesIn(const QString& database) {
+        return db.rows(
+            QStringLiteral("select table_name from information_schema.tables where table_schema='%1' "
+                           "order by table_name")
+                .arg(database));
     }
 
     const QString kAccountPassword = QStringLiteral("kiosk-pw");
@@ -270,6 +306,65 @@ TEST_F(StartBeforeServer, ADeskTheServerKeepsOutEndsAfterItsBox) {
         EXPECT_TRUE(dialogs.messages.front().text.contains(keptOut.serverSays))
             << dialogs.messages.front().text.toStdString();
         keptOut.accept();
+    }
+}
+
+// A nightly restore: the machine starts, or restarts at its daily time, while
+// its database is dropped and made again from a dump, table after table, each
+// filled under a write lock, the stored procedures last. Whatever part of the
+// database is there, the machine waits with the server's words on its screen,
+// and it serves the waiting booking once the database is whole, with no box
+// for anybody to close.
+TEST_F(StartBeforeServer, AMachineStartedDuringARestoreWaitsAndServesOnceTheDatabaseIsWhole) {
+    ensureMachineProcedures();
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        oneBookingWaits();
+        takeDatabaseAway();
+        const std::unique_ptr<ProgramStart> start = programStart(d, 200);
+        ASSERT_EQ(start->begin(), ProgramStart::Outcome::Waiting) << dialogs.texts().join(u'|').toStdString();
+        expectStillWaiting(*start, QStringLiteral("Unknown database"));
+
+        // The first tables are back, the holidays the start-up reads among them.
+        restoreTables(tablesBefore(QStringLiteral("finger_unit")));
+        expectStillWaiting(*start, QStringLiteral("finger_unit' doesn't exist"));
+
+        // Every table is back; the patients are still being filled.
+        restoreTables(tablesIn(aside()));
+        const std::unique_ptr<platform::Connection> restore = registration_tests::connectTo(db);
+        restore->execute(QStringLiteral("lock tables patients write"));
+        expectStillWaiting(*start, QStringLiteral("`patients`"));
+        restore->execute(QStringLiteral("unlock tables"));
+
+        if (d == Deliverable::Kelvasi_u2_2024)
+            expectStillWaiting(*start, QStringLiteral("SPinsertFingerUnitJKN does not exist"));
+        finishRestore();
+        expectServedWithoutABox(*start);
+    }
+}
+
+// What a machine waits for is all its start-up and check-in need: on a
+// database of only those tables, and the stored procedures of its edition, it
+// starts and serves without a box.
+TEST_F(StartBeforeServer, AMachineServesOnADatabaseOfOnlyWhatItWaitsFor) {
+    for (Deliverable d : {Deliverable::Kelvasi_u1_2024, Deliverable::Kelvasi_u2_2024}) {
+        SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
+        const editions::WholeDatabase whole = editions::wholeDatabaseFor(core::traitsOf(d));
+        app.reset();
+        for (const QString& table : tablesIn(db.name()))
+            if (!whole.tables.contains(table))
+                db.exec(QStringLiteral("drop table `%1`").arg(table));
+        for (const QString& procedure : db.rows(QStringLiteral(
+                 "select routine_name from information_schema.routines where routine_schema=database()")))
+            if (!whole.procedures.contains(procedure))
+                db.exec(QStringLiteral("drop procedure `%1`").arg(procedure));
+        for (const QString& procedure : whole.procedures)
+            registration_tests::ensureProcedure(db, procedure);
+        oneBookingWaits();
+
+        const std::unique_ptr<ProgramStart> start = programStart(d, 200);
+        ASSERT_EQ(start->begin(), ProgramStart::Outcome::Started) << dialogs.texts().join(u'|').toStdString();
+        expectServedWithoutABox(*start);
     }
 }
 
