@@ -32,7 +32,13 @@ bool listenOn(int port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+    // A test server that just stopped on this port leaves it in TIME_WAIT; a
+    // server takes such a port, and so does the holder.
+    const int reuse = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 16) != 0) {
         std::fprintf(stderr, "hold: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
         return false;
     }
