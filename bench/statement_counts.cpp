@@ -4,8 +4,9 @@
 // updates in a transaction, on TandroReg_u1_2024), each pressed again and
 // again, on a health centre at mid-morning (bench/today.sql). The
 // server's general log (to a table) counts what each press sent, on the
-// desk's sessions only: statements, pings, sessions opened. With a pause
-// before each press the desk is idle as between a clerk's presses.
+// desk's sessions only: statements and sessions opened; the desk counts the
+// pings it sent (the log does not show them). With a pause before each press
+// the desk is idle as between a clerk's presses.
 // Run against the test server (its general log is switched on meanwhile):
 //   scripts/with-test-db.sh auto build/bench/statement_counts [presses] [pause ms]
 // STATEMENT_COUNTS_SHOW=1 prints what the server logged for every press.
@@ -74,8 +75,11 @@ public:
         return opened;
     }
 
+    int pings() const { return app->connection().pingCount() + u1->connection().pingCount(); }
+
     Logged press(const std::function<void()>& work) {
         db.exec(QStringLiteral("TRUNCATE TABLE mysql.general_log"));
+        const int pingsBefore = pings();
         work();
         if (qEnvironmentVariableIsSet("STATEMENT_COUNTS_SHOW"))
             for (const QString& row :
@@ -84,6 +88,7 @@ public:
                              .arg(adminSession)))
                 std::printf("  %s\n", qUtf8Printable(row));
         Logged out;
+        out.pings = pings() - pingsBefore;
         for (const QString& row : db.rows(
                  QStringLiteral("SELECT command_type, COUNT(*) FROM mysql.general_log WHERE thread_id<>%1 "
                                 "GROUP BY command_type")
@@ -92,8 +97,6 @@ public:
             const int n = row.section(u'|', 1, 1).toInt();
             if (kind == QStringLiteral("Query"))
                 out.statements = n;
-            else if (kind == QStringLiteral("Ping"))
-                out.pings = n;
             else if (kind == QStringLiteral("Connect"))
                 out.connects = n;
         }

@@ -53,8 +53,8 @@ bool isConnectionLoss(unsigned code) {
 }
 
 bool isServerOutOfReach(unsigned code) {
-    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || isConnectionLoss(code) ||
-           code == ER_SERVER_SHUTDOWN;
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_SERVER_HANDSHAKE_ERR ||
+           isConnectionLoss(code) || code == ER_SERVER_SHUTDOWN;
 }
 
 bool isDeadlock(unsigned code) {
@@ -194,6 +194,7 @@ void Connection::ensureConnected() {
 void Connection::dropIfDeadAfterIdle() {
     if (!m_handle || m_holds > 0 || steadyMs() - m_answeredMs < idleCheckMs)
         return;
+    ++m_pings;
     if (mysql_ping(m_handle) == 0) {
         answered();
         return;
@@ -417,9 +418,10 @@ void Connection::dropIfLost() {
 // session alive: a session that no longer answers was killed.
 unsigned Connection::lastErrorCode() {
     const unsigned code = mysql_errno(m_handle);
-    if (code == ER_QUERY_INTERRUPTED && mysql_ping(m_handle) != 0)
-        return CR_SERVER_LOST;
-    return code;
+    if (code != ER_QUERY_INTERRUPTED)
+        return code;
+    ++m_pings;
+    return mysql_ping(m_handle) == 0 ? code : CR_SERVER_LOST;
 }
 
 SessionRef Connection::currentSession() const {

@@ -41,9 +41,10 @@ static_assert(kHeldSessionIdleSeconds > kLinkTimeoutSeconds);
 // library's ping before the next statement outside a lock or transaction:
 // the server may have ended it meanwhile (its idle time-out, an
 // administrator's KILL, a restart), and a dead one is replaced before
-// anything is sent. No server ends a session idle for less than its shortest
-// idle time-out (1 s); work in progress (milliseconds between statements)
-// pays nothing, a press after a pause one ping.
+// anything is sent. A server's idle time-out is 1 s at the least, so a
+// session idle for less is only ever ended by a KILL or a restart; work in
+// progress (milliseconds between statements) pays nothing, a press after a
+// pause one ping.
 constexpr int kIdleCheckMs = 1000;
 // How long a look-up after a lost COMMIT waits for the lost session to end.
 constexpr int kLostSessionEndSeconds = 10;
@@ -115,7 +116,9 @@ public:
     // is never run again.
     ResultSet execute(const QString& sql);
 
-    // Counts the sessions found dead by the ping before use and replaced.
+    // Counts the pings sent, and the sessions they found dead before use and
+    // replaced (the server's statement counts do not show pings).
+    int pingCount() const { return m_pings; }
     int replacedIdleSessions() const { return m_replacedIdle; }
     // Counts the sessions opened so far; a transaction or named lock belongs
     // to the session in which it began.
@@ -198,6 +201,7 @@ private:
     int m_timeoutsSession = 0;
     SessionTimeouts m_ownTimeouts{};
     qint64 m_answeredMs = 0;
+    int m_pings = 0;
     int m_replacedIdle = 0;
     int m_unreachable = 0;
     unsigned long m_threadId = 0;
@@ -211,7 +215,8 @@ private:
 // server's "Connection was killed".
 bool isConnectionLoss(unsigned code);
 // The server is out of reach or has ended the session: a connect refused or
-// timed out, a lost link, a killed session, a shutdown in progress.
+// timed out, a lost link, a killed session, a shutdown in progress. Not a
+// wrong setting (an unknown host, a refused login), nor the program's own fault.
 bool isServerOutOfReach(unsigned code);
 // The server chose the transaction as a deadlock's victim and rolled it back
 // whole (an insert that meets the deadlock while it takes its auto-increment
