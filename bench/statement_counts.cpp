@@ -11,7 +11,6 @@
 //   scripts/with-test-db.sh auto build/bench/statement_counts [presses] [pause ms]
 // STATEMENT_COUNTS_SHOW=1 prints what the server logged for every press.
 #include "core/App.h"
-#include "core/Unit2.h"
 #include "desk/ULayarClient.h"
 #include "registration/registration_fixture.h"
 #include "registration/u_RegInbox.h"
@@ -61,15 +60,8 @@ public:
     }
 
     std::unique_ptr<core::App> open(Deliverable deliverable) {
-        core::AppOptions options;
-        options.deliverable = deliverable;
-        options.dialogs = &dialogs;
-        options.settingsPath = dir.filePath(QStringLiteral("koneksi.jjk"));
-        options.quit = [] {};
-        options.startNewInstance = [] { return true; };
-        auto opened = std::make_unique<core::App>(std::move(options));
-        opened->createForms();
-        opened->Form2->Button1Click();
+        auto opened =
+            testing_support::openDesk(deliverable, dialogs, dir.filePath(QStringLiteral("koneksi.jjk")));
         opened->FLayarClient->lbl_date = today;
         opened->FLayarClient->lbl_awal = QStringLiteral("1");
         return opened;
