@@ -16,7 +16,6 @@
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/SiteUpgradeNotice.h"
-#include "core/Unit2.h"
 #include "desk/ULayarClient.h"
 #include "desk/UnattendedCheckIn.h"
 #include "forms/U_daftarRincinapasien.h"
@@ -260,16 +259,7 @@ public:
 
 private:
     std::unique_ptr<core::App> makeApp(Deliverable deliverable) {
-        core::AppOptions options;
-        options.deliverable = deliverable;
-        options.dialogs = &dialogs;
-        options.settingsPath = dir.filePath(QStringLiteral("koneksi.jjk"));
-        options.quit = [] {};
-        options.startNewInstance = [] { return true; };
-        auto app = std::make_unique<core::App>(std::move(options));
-        app->createForms();
-        app->Form2->Button1Click();
-        return app;
+        return testing_support::openDesk(deliverable, dialogs, dir.filePath(QStringLiteral("koneksi.jjk")));
     }
 };
 

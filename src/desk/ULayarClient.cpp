@@ -18,6 +18,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <utility>
 
 using platform::sqlText;
 
@@ -66,7 +68,16 @@ TFLayarClient::TFLayarClient(core::App& app) : core::Form(app, QStringLiteral("F
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(app.traits().reloadIntervalMs);
-    on(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+    // The reload runs as a posted call, not inside the timer's own event: a
+    // timer does not fire again while its event is being handled, so a box
+    // opened there would stop the reloads until someone closed it.
+    QObject::connect(
+        Timer1, &QTimer::timeout, this,
+        [this] {
+            if (Timer1->isActive())
+                Timer1Timer();
+        },
+        Qt::QueuedConnection);
     Timer1->start();
 }
 
@@ -528,11 +539,37 @@ void TFLayarClient::btn_refreshClick() {
     runServicePointChoice(chosenServicePoint());
 }
 
+// A server out of reach for a while (a restart, a lost link, a killed
+// session) costs no box: the next tick tries again on a new session. Any
+// other failure is shown once the reload is over, one box per text, and the
+// ticks go on meanwhile.
 void TFLayarClient::Timer1Timer() {
     // Until start-up has listed the service points there is nothing to reload.
     if (ComboBox1->count() == 0)
         return;
-    btn_refresh->click();
+    platform::QueuedMessages& boxes = app().queuedMessages();
+    boxes.hold();
+    try {
+        btn_refreshClick();
+        m_reloadFailure.clear();
+    } catch (const std::exception& e) {
+        reportReloadFailure(e);
+    }
+    boxes.release();
+    boxes.showQueued();
+}
+
+void TFLayarClient::reportReloadFailure(const std::exception& e) {
+    const QString text = core::errorText(e);
+    const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
+    if (!database || !platform::isServerOutOfReach(database->code())) {
+        dialogs().reportError(text);
+        return;
+    }
+    // One line for whoever looks after the desk, not one per tick.
+    if (std::exchange(m_reloadFailure, text) != text)
+        std::fprintf(stderr, "Daftar antrian belum dapat dimuat ulang: %s\n",
+                     qUtf8Printable(QString(text).replace(u'\n', u' ').replace(u'\r', u' ')));
 }
 
 void TFLayarClient::btn_serverClick() {

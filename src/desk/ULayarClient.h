@@ -337,5 +337,8 @@ private:
     void putBackChosenServicePoint();
     bool m_servicePointTyped = false;
     QString m_servicePointBeforeTyping;
+    // reload helpers: the text of the failure the reloads meet until one works
+    void reportReloadFailure(const std::exception& e);
+    QString m_reloadFailure;
     friend class ServicePointBoxGuard;
 };

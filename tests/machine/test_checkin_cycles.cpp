@@ -493,16 +493,18 @@ TEST_F(KioskAcrossRestart, CheckInResumesAfterTheServerIsKilledAndStartedAgain) 
 
     server.kill();
     server.start();
+    // The restart outlasts the machine's idle check: the cycle finds its
+    // session ended before it sends anything, and checks the booking in.
     s.checkIn().timer_bpjsTimer();
-    EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
-    EXPECT_EQ(writtenFor(kTodayCard), kUntouched);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
 
     // A booking that arrives once the server is back is checked in as well.
     booking(kTomorrowCard, 1);
     runRounds(s, 6);
     EXPECT_EQ(writtenFor(kTodayCard), kRegisteredOnce);
     EXPECT_EQ(writtenFor(kTomorrowCard), kRegisteredOnce);
-    EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
 }
 
 // The server goes down while the visit is written: the taking back cannot

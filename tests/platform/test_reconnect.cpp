@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,7 +69,10 @@ protected:
     QString lastError;
 };
 
+// The server goes away within the desk's idle check, so that the next
+// statement meets the loss itself.
 TEST_F(LostSession, StatementAfterTheServerCameBackRunsOnANewSessionWithTheSessionSetup) {
+    desk.idleCheckMs = 3600 * 1000;
     enum class End { Killed, ShutDown };
     for (const End end : {End::Killed, End::ShutDown}) {
         SCOPED_TRACE(end == End::Killed ? "killed" : "shut down");
@@ -101,6 +106,7 @@ TEST_F(LostSession, StatementAfterTheServerCameBackRunsOnANewSessionWithTheSessi
 }
 
 TEST_F(LostSession, FailedWriteIsNotRunAgainOnTheNewSession) {
+    desk.idleCheckMs = 3600 * 1000; // the restart falls within the idle check
     desk.execute(QStringLiteral("select 1"));
     server.kill();
     server.start();
@@ -400,6 +406,199 @@ TEST_F(LostSession, EndingASessionByItsIdNeverEndsAnotherSessionOfTheSameIdAfter
     auto checker = connectionTo();
     EXPECT_TRUE(checker->endSession(old)) << "the server was restarted since";
     EXPECT_NO_THROW(others.back()->execute(QStringLiteral("select 1")));
+}
+
+// ---------------------------------------------------------------------------
+// A session the server ended while the desk was idle
+
+// Sleeps until the desk has been idle for longer than its idle check.
+void idleBeyondTheCheck(const Connection& c, const QElapsedTimer& sinceLastStatement) {
+    const qint64 left = c.idleCheckMs + 300 - sinceLastStatement.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
+}
+
+// Whether the server still lists a session.
+bool listed(TestDatabase& db, const QString& id) {
+    return db.scalar(
+               QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id)) !=
+           QStringLiteral("0");
+}
+
+// Ends a session by its id and waits until the server no longer lists it.
+void killSession(TestDatabase& db, const QString& id) {
+    db.exec(QStringLiteral("KILL ") + id);
+    for (int i = 0; i < 200 && listed(db, id); ++i)
+        QThread::msleep(20);
+}
+
+// The server ends the session while the desk is idle: killed by an
+// administrator, past its idle time-out, or with the whole server restarted.
+// The next statement runs at once on a new session with the session setup,
+// and is sent once; nothing counts as a loss.
+TEST_F(LostSession, AnIdleSessionTheServerEndedIsReplacedBeforeTheNextStatementIsSent) {
+    enum class End { Killed, IdleTimeOut, Restart };
+    const std::pair<End, const char*> ends[] = {
+        {End::Killed, "killed"}, {End::IdleTimeOut, "idle time-out"}, {End::Restart, "restart"}};
+    int id = 10;
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        if (end == End::IdleTimeOut)
+            desk.execute(QStringLiteral("SET SESSION wait_timeout=1"));
+        const QString session =
+            desk.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
+        QElapsedTimer idle;
+        idle.start();
+        const int oldSession = desk.session();
+        const int unreachable = desk.unreachableCount();
+        const int replaced = desk.replacedIdleSessions();
+        const int opened = opens;
+        if (end == End::Killed)
+            killSession(db, session);
+        if (end == End::Restart) {
+            server.kill();
+            server.start();
+        }
+        idleBeyondTheCheck(desk, idle);
+        if (end == End::IdleTimeOut)
+            for (int i = 0; i < 200 && listed(db, session); ++i)
+                QThread::msleep(20);
+        // After a restart the id may belong to a session of the new run.
+        if (end != End::Restart)
+            ASSERT_FALSE(listed(db, session)) << "the server still keeps the session";
+
+        ++id;
+        EXPECT_EQ(
+            failureOf(
+                QStringLiteral("insert into units (id, unit, aktif) values (%1,'Poli Gizi',1)").arg(id)),
+            0u)
+            << lastError.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from units where id=%1").arg(id)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(desk.session(), oldSession + 1);
+        EXPECT_EQ(opens, opened + 1) << "the new session is opened through the callback";
+        EXPECT_EQ(desk.replacedIdleSessions(), replaced + 1);
+        EXPECT_EQ(desk.unreachableCount(), unreachable) << "a session replaced before use is no loss";
+        EXPECT_EQ(
+            desk.execute(QStringLiteral("select @@session.sql_mode as m")).firstValue(QStringLiteral("m")),
+            QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+    }
+}
+
+// A session that holds a named lock or a transaction is never replaced, not
+// even after a pause: its work meets the loss, and only once the hold is over
+// does a statement open a new session.
+TEST_F(LostSession, ASessionThatHoldsALockOrTransactionIsNotReplacedWhenTheServerEndsIt) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "named lock" : "transaction");
+        const QString session =
+            desk.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
+        const int replaced = desk.replacedIdleSessions();
+        {
+            std::optional<platform::NamedLock> held;
+            std::optional<platform::Transaction> tx;
+            if (lock)
+                held.emplace(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+            else
+                tx.emplace(desk);
+            QElapsedTimer idle;
+            idle.start();
+            killSession(db, session);
+            idleBeyondTheCheck(desk, idle);
+            EXPECT_TRUE(platform::isConnectionLoss(failureOf(QStringLiteral("select 1"))));
+            EXPECT_TRUE(platform::isConnectionLoss(failureOf(QStringLiteral("select 1"))))
+                << "no new session while the hold lasts";
+            if (tx)
+                EXPECT_THROW(tx->commit(), DatabaseError);
+        }
+        EXPECT_EQ(desk.replacedIdleSessions(), replaced);
+        EXPECT_EQ(failureOf(QStringLiteral("select 1")), 0u) << lastError.toStdString();
+    }
+}
+
+// "Connection was killed" (MariaDB) is a lost session; "Query execution was
+// interrupted" (MySQL's word for a session killed mid-statement, and for a
+// KILL QUERY) is one only when the session no longer answers.
+TEST_F(LostSession, AKilledSessionsErrorCountsAsALostSession) {
+    struct Case {
+        const char* name;
+        unsigned short code;
+        const char* text;
+        bool answers; // the session still answers after the error
+    };
+    const Case cases[] = {
+        {"connection killed", 1927, "Connection was killed", true},
+        {"statement interrupted, session alive", 1317, "Query execution was interrupted", true},
+        {"statement interrupted, session gone", 1317, "Query execution was interrupted", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::LinkRelay link(db.server().port);
+        Connection viaLink;
+        aim(viaLink, link.port());
+        viaLink.linkTimeoutSeconds = 1;
+        viaLink.execute(QStringLiteral("select 1"));
+        const int oldSession = viaLink.session();
+        link.marker = "interrupted_here";
+        link.refusal = {c.code, "70100", c.text};
+        link.at = testing_support::LinkRelay::At::Refuse;
+        if (!c.answers)
+            server.freeze();
+        unsigned code = 0;
+        try {
+            viaLink.execute(QStringLiteral("select 'interrupted_here'"));
+        } catch (const DatabaseError& e) {
+            code = e.code();
+            EXPECT_EQ(e.text(), QStringLiteral("SQL Error: ") + QLatin1String(c.text));
+        }
+        if (!c.answers)
+            server.thaw();
+        link.at = testing_support::LinkRelay::At::None;
+        const bool lost = c.code == 1927 || !c.answers;
+        EXPECT_EQ(platform::isConnectionLoss(code), lost) << code;
+        EXPECT_EQ(viaLink.connected(), !lost);
+        EXPECT_EQ(viaLink.unreachableCount(), lost ? 1 : 0);
+        viaLink.linkTimeoutSeconds = 60;
+        EXPECT_NO_THROW(viaLink.execute(QStringLiteral("select 1")));
+        EXPECT_EQ(viaLink.session(), oldSession + (lost ? 1 : 0));
+    }
+}
+
+// The program alone sets the time-outs of its session, so a hold reads them
+// once per session: the next hold of the same session sends one statement
+// less, and a new session's own time-outs are read again and put back.
+TEST_F(LostSession, AHoldReadsTheSessionsOwnTimeOutsOncePerSession) {
+    const auto questions = [this] {
+        return desk.execute(QStringLiteral("SHOW SESSION STATUS LIKE 'Questions'"))
+            .firstValue(QStringLiteral("Value"))
+            .toInt();
+    };
+    const auto statementsOfAHold = [&] {
+        const int before = questions();
+        platform::NamedLock lock(desk, QStringLiteral("numbering"), QStringLiteral("A"), 1);
+        EXPECT_TRUE(lock.acquired());
+        lock.release();
+        return questions() - before - 1; // the second SHOW counts itself
+    };
+    const auto waitTimeout = [this] {
+        return desk.execute(QStringLiteral("select @@session.wait_timeout as w"))
+            .firstValue(QStringLiteral("w"));
+    };
+    desk.execute(QStringLiteral("SET SESSION wait_timeout=555"));
+    // Hold time-outs, GET_LOCK, RELEASE_LOCK, own time-outs back; the first
+    // hold of the session reads them before.
+    EXPECT_EQ(statementsOfAHold(), 5);
+    EXPECT_EQ(statementsOfAHold(), 4);
+    EXPECT_EQ(waitTimeout(), QStringLiteral("555"));
+
+    const QString session =
+        desk.execute(QStringLiteral("select connection_id() as id")).firstValue(QStringLiteral("id"));
+    const int oldSession = desk.session();
+    killSession(db, session);
+    failureOf(QStringLiteral("select 1")); // meets the loss, or finds the session dead after a pause
+    desk.execute(QStringLiteral("SET SESSION wait_timeout=777"));
+    ASSERT_EQ(desk.session(), oldSession + 1);
+    EXPECT_EQ(statementsOfAHold(), 5) << "a new session's time-outs are read again";
+    EXPECT_EQ(waitTimeout(), QStringLiteral("777"));
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 // it from the project's SQL files, pointing a desk at it, the values its
 // statements of the day are built with, and the rows the server reads for them.
 
+#include "core/App.h"
 #include "core/AppSettings.h"
 #include "core/CallStatements.h"
+#include "core/Unit2.h"
 #include "registration/MirroredInserts.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -68,6 +71,23 @@ inline qint64 rowsExamined(platform::Connection& connection) {
             icpMatches = value;
     }
     return reads + icpAttempts - icpMatches;
+}
+
+// A desk of a deliverable, started on the database its settings file names as
+// the program starts (the form set made, the settings form's connect run);
+// it neither ends nor restarts.
+inline std::unique_ptr<core::App> openDesk(core::Deliverable deliverable, platform::Dialogs& dialogs,
+                                           const QString& settingsPath) {
+    core::AppOptions options;
+    options.deliverable = deliverable;
+    options.dialogs = &dialogs;
+    options.settingsPath = settingsPath;
+    options.quit = [] {};
+    options.startNewInstance = [] { return true; };
+    auto app = std::make_unique<core::App>(std::move(options));
+    app->createForms();
+    app->Form2->Button1Click();
+    return app;
 }
 
 // The [db] section of a desk's settings file, for this database.

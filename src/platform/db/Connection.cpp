@@ -48,7 +48,13 @@ QString serverError(st_mysql* handle) {
 } // namespace
 
 bool isConnectionLoss(unsigned code) {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED ||
+           code == ER_CONNECTION_KILLED;
+}
+
+bool isServerOutOfReach(unsigned code) {
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_SERVER_HANDSHAKE_ERR ||
+           isConnectionLoss(code) || code == ER_SERVER_SHUTDOWN;
 }
 
 bool isDeadlock(unsigned code) {
@@ -126,6 +132,11 @@ void Connection::connect() {
     if (!handle)
         throw DatabaseError(QStringLiteral("SQL Error: out of memory"));
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A session the library opened again by itself would lack the session
+    // setup and have lost its locks and transaction without a word: a lost
+    // session is always replaced here, in full.
+    const bool noReconnect = false;
+    mysql_options(handle, MYSQL_OPT_RECONNECT, &noReconnect);
     // A server that stops answering (frozen, or the link gone without a
     // close) fails the statement after a bounded wait, as a lost link.
     const unsigned int connectTimeout = kConnectTimeoutSeconds;
@@ -155,6 +166,7 @@ void Connection::connect() {
     m_handle = handle;
     m_threadId = mysql_thread_id(handle);
     m_openedMs = steadyMs();
+    m_answeredMs = m_openedMs;
     ++m_session;
     emit connectedChanged(true);
 }
@@ -168,11 +180,31 @@ void Connection::disconnect() {
 }
 
 void Connection::ensureConnected() {
+    dropIfDeadAfterIdle();
     if (m_handle)
         return;
     if (m_holds > 0)
         throw lostSessionError();
     connect();
+}
+
+// Only between units of work: a session that holds a lock or transaction is
+// never replaced, and its next statement meets the loss itself. Nothing has
+// been sent yet, so nothing is lost or sent twice; no loss is counted.
+void Connection::dropIfDeadAfterIdle() {
+    if (!m_handle || m_holds > 0 || steadyMs() - m_answeredMs < idleCheckMs)
+        return;
+    ++m_pings;
+    if (mysql_ping(m_handle) == 0) {
+        answered();
+        return;
+    }
+    ++m_replacedIdle;
+    disconnect();
+}
+
+void Connection::answered() {
+    m_answeredMs = steadyMs();
 }
 
 DatabaseError Connection::lostSessionError() const {
@@ -184,7 +216,7 @@ DatabaseError Connection::lostSessionError() const {
 
 void Connection::fail() {
     const QString text = serverError(m_handle);
-    const unsigned code = mysql_errno(m_handle);
+    const unsigned code = lastErrorCode();
     if (isConnectionLoss(code))
         dropLostSession(text, code);
     if (code == ER_LOCK_WAIT_TIMEOUT)
@@ -206,7 +238,9 @@ ResultSet Connection::execute(const QString& sql) {
     ensureConnected();
     ++m_statements;
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+    const int sent = mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size()));
+    answered();
+    if (sent != 0)
         fail();
 
     ResultSet result;
@@ -306,7 +340,7 @@ void Connection::holdSession() {
     if (m_holds++ > 0 || !m_handle)
         return;
     m_heldSession = m_session;
-    const std::optional<SessionTimeouts> own = sessionTimeouts();
+    const std::optional<SessionTimeouts> own = ownTimeouts();
     if (!own)
         return;
     m_restoreSetting = timeoutsSetting(*own);
@@ -325,6 +359,19 @@ void Connection::releaseSession() {
         applySetting(restore);
 }
 
+// Nothing but the holds sets them on the program's session, and each hold
+// puts them back: what the first hold of a session read stays true for it.
+std::optional<SessionTimeouts> Connection::ownTimeouts() {
+    if (m_timeoutsSession != m_session) {
+        const std::optional<SessionTimeouts> read = sessionTimeouts();
+        if (!read)
+            return std::nullopt;
+        m_ownTimeouts = *read;
+        m_timeoutsSession = m_session;
+    }
+    return m_ownTimeouts;
+}
+
 // The session's own time-outs as they are now (a site's per-user or
 // init_connect values included); nothing when they cannot be read, and then
 // the hold leaves them alone.
@@ -332,8 +379,9 @@ std::optional<SessionTimeouts> Connection::sessionTimeouts() {
     static const QByteArray read = QByteArrayLiteral(
         "SELECT @@SESSION.wait_timeout, @@SESSION.net_read_timeout, @@SESSION.net_write_timeout");
     MYSQL_RES* result = nullptr;
-    if (mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size())) != 0 ||
-        !(result = mysql_store_result(m_handle))) {
+    const int sent = mysql_real_query(m_handle, read.constData(), static_cast<unsigned long>(read.size()));
+    answered();
+    if (sent != 0 || !(result = mysql_store_result(m_handle))) {
         dropIfLost();
         return std::nullopt;
     }
@@ -351,14 +399,29 @@ std::optional<SessionTimeouts> Connection::sessionTimeouts() {
 // A setting the server refuses leaves the session as it was; a lost link
 // drops the session, which the holder's next statement reports.
 void Connection::applySetting(const QByteArray& statement) {
-    if (mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+    const int sent =
+        mysql_real_query(m_handle, statement.constData(), static_cast<unsigned long>(statement.size()));
+    answered();
+    if (sent != 0)
         dropIfLost();
 }
 
 void Connection::dropIfLost() {
-    const unsigned code = mysql_errno(m_handle);
+    const QString text = serverError(m_handle);
+    const unsigned code = lastErrorCode();
     if (isConnectionLoss(code))
-        dropLostSession(serverError(m_handle), code);
+        dropLostSession(text, code);
+}
+
+// MySQL tells a session killed in the middle of a statement by "Query
+// execution was interrupted", as it tells a KILL QUERY that leaves the
+// session alive: a session that no longer answers was killed.
+unsigned Connection::lastErrorCode() {
+    const unsigned code = mysql_errno(m_handle);
+    if (code != ER_QUERY_INTERRUPTED)
+        return code;
+    ++m_pings;
+    return mysql_ping(m_handle) == 0 ? code : CR_SERVER_LOST;
 }
 
 SessionRef Connection::currentSession() const {

@@ -37,6 +37,15 @@ constexpr int kConnectTimeoutSeconds = 10;
 // itself has given up the link before the server ends the session.
 constexpr int kHeldSessionIdleSeconds = 30;
 static_assert(kHeldSessionIdleSeconds > kLinkTimeoutSeconds);
+// A session that has sent nothing for this long is checked with the client
+// library's ping before the next statement outside a lock or transaction:
+// the server may have ended it meanwhile (its idle time-out, an
+// administrator's KILL, a restart), and a dead one is replaced before
+// anything is sent. A server's idle time-out is 1 s at the least, so a
+// session idle for less is only ever ended by a KILL or a restart; work in
+// progress (milliseconds between statements) pays nothing, a press after a
+// pause one ping.
+constexpr int kIdleCheckMs = 1000;
 // How long a look-up after a lost COMMIT waits for the lost session to end.
 constexpr int kLostSessionEndSeconds = 10;
 // How long an unattended machine tries again to look up work whose answer a
@@ -84,6 +93,9 @@ public:
     // The server's idle time-out of a session while it holds a lock or a
     // transaction (see kHeldSessionIdleSeconds).
     int heldIdleSeconds = kHeldSessionIdleSeconds;
+    // After how long without a round trip a session is pinged before use
+    // (see kIdleCheckMs).
+    int idleCheckMs = kIdleCheckMs;
 
     // Runs before every connect; may change the parameters above.
     std::function<void()> beforeConnect;
@@ -93,14 +105,21 @@ public:
     bool connected() const { return m_handle != nullptr; }
     // Opens the connection when it is closed, unless a transaction or named
     // lock of a lost session is still alive (then the loss is raised again).
+    // Outside a lock or transaction, a session idle for idleCheckMs that no
+    // longer answers a ping is closed and a new one opened in its place.
     void ensureConnected();
 
     // Runs one statement; opens the connection first when it is closed. A
-    // statement that fails because the link to the server was lost throws
-    // like any other and leaves the connection closed, so that the next
-    // statement opens a new session; the failed one is never run again.
+    // statement that fails because the link to the server was lost (or its
+    // session was killed) throws like any other and leaves the connection
+    // closed, so that the next statement opens a new session; the failed one
+    // is never run again.
     ResultSet execute(const QString& sql);
 
+    // Counts the pings sent, and the sessions they found dead before use and
+    // replaced (the server's statement counts do not show pings).
+    int pingCount() const { return m_pings; }
+    int replacedIdleSessions() const { return m_replacedIdle; }
     // Counts the sessions opened so far; a transaction or named lock belongs
     // to the session in which it began.
     int session() const { return m_session; }
@@ -156,8 +175,17 @@ private:
     // Runs a session setting that no caller counts among its statements.
     void applySetting(const QByteArray& statement);
     std::optional<SessionTimeouts> sessionTimeouts();
+    // The code of the last error on the handle; a statement interrupted
+    // because its session was killed is reported as the lost link it is.
+    unsigned lastErrorCode();
     // After a session setting failed: a lost link drops the session.
     void dropIfLost();
+    // A session idle for idleCheckMs that no longer answers is closed.
+    void dropIfDeadAfterIdle();
+    // The handle's last round trip ended now.
+    void answered();
+    // The session's own time-outs, read once per session.
+    std::optional<SessionTimeouts> ownTimeouts();
     bool sessionGone(const SessionRef& session);
     std::optional<bool> lookUpOnce(const SessionRef& lost, const std::function<bool(Connection&)>& written);
 
@@ -169,6 +197,12 @@ private:
     // that puts them back.
     int m_heldSession = 0;
     QByteArray m_restoreSetting;
+    // The session whose own time-outs are known, and those time-outs.
+    int m_timeoutsSession = 0;
+    SessionTimeouts m_ownTimeouts{};
+    qint64 m_answeredMs = 0;
+    int m_pings = 0;
+    int m_replacedIdle = 0;
     int m_unreachable = 0;
     unsigned long m_threadId = 0;
     qint64 m_openedMs = 0;
@@ -177,8 +211,13 @@ private:
     unsigned m_lossCode = 0;
 };
 
-// The client library's codes for a link to the server that is gone.
+// The client library's codes for a link to the server that is gone, and the
+// server's "Connection was killed".
 bool isConnectionLoss(unsigned code);
+// The server is out of reach or has ended the session: a connect refused or
+// timed out, a lost link, a killed session, a shutdown in progress. Not a
+// wrong setting (an unknown host, a refused login), nor the program's own fault.
+bool isServerOutOfReach(unsigned code);
 // The server chose the transaction as a deadlock's victim and rolled it back
 // whole (an insert that meets the deadlock while it takes its auto-increment
 // lock reports that it failed to read the auto-increment value).
