@@ -315,7 +315,15 @@ void TFLayarClient::Ulang1Click() {
 void TFLayarClient::Button6Click() {
     const QString mark =
         core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text());
-    core::runStatementAgainAfterDeadlocks([&] { run(ZQuery4, mark); });
+    // On tables without the site's indexes the mark reads the whole queue
+    // table. At READ COMMITTED (where the server allows it) it passes the
+    // rows another desk's save has not committed yet instead of waiting for
+    // them while it holds every row it read.
+    core::runStatementAgainAfterDeadlocks([&] {
+        if (callsReadCommitted())
+            app().connection().execute(core::kSetReadCommitted);
+        run(ZQuery4, mark);
+    });
     loadNextTicket();
 }
 

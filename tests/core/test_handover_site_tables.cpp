@@ -159,4 +159,30 @@ TEST_F(HandOverOnSiteTables, SaveGivenUpAsADeadlocksVictimRunsAgain) {
     expectSavedOnce();
 }
 
+// A hand-over's save has inserted its rows and not yet committed when the
+// registration desk marks the ticket it called (Budi's): the mark passes the
+// rows not yet committed instead of waiting for them while it holds every row
+// of the table it has read.
+TEST_F(HandOverOnSiteTables, DeskMarkPassesTheRowsOfASaveNotYetCommitted) {
+    ASSERT_EQ(db.secondaryIndexes(), 0);
+    TFLayarClient& screen = desk(Deliverable::TandroReg_u1_2024);
+    const std::unique_ptr<platform::Connection> save = db.newConnection();
+    save->connect();
+    save->execute(core::kSetReadCommitted);
+    save->execute(QStringLiteral("START TRANSACTION"));
+    save->execute(QStringLiteral("INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, "
+                                 "NoUrut, NoIndex, NoPasien, NamaPasien) VALUES ('%1', 'Pendaftaran', "
+                                 "'Pendaftaran', 'POLI UMUM', 'A004', 8, '8', 'P002', '(OnsiteUlang) Ani')")
+                      .arg(today));
+    screen.Label5->setText(QStringLiteral("A001"));
+    screen.Label7->setText(QStringLiteral("POLI UMUM"));
+    platform::runGuarded(dialogs, [&screen] { screen.Button6Click(); });
+    save->execute(QStringLiteral("ROLLBACK"));
+
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT poli FROM finger_unit WHERE kode='A001' AND UnitID='POLI UMUM'")),
+        QStringLiteral("sudah"));
+}
+
 } // namespace
