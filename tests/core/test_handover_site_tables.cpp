@@ -110,6 +110,20 @@ protected:
         return other.finish();
     }
 
+    // A hand-over's save that has inserted its desk row and not yet committed.
+    std::unique_ptr<platform::Connection> saveNotYetCommitted() {
+        std::unique_ptr<platform::Connection> save = db.newConnection();
+        save->connect();
+        save->execute(core::kSetReadCommitted);
+        save->execute(QStringLiteral("START TRANSACTION"));
+        save->execute(
+            QStringLiteral("INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, "
+                           "NoUrut, NoIndex, NoPasien, NamaPasien) VALUES ('%1', 'Pendaftaran', "
+                           "'Pendaftaran', 'POLI UMUM', 'A004', 8, '8', 'P002', '(OnsiteUlang) Ani')")
+                .arg(today));
+        return save;
+    }
+
     QString markOf(const char* code) {
         return core::n1MarkCalledAtRegistration(db.admin(), QString::fromUtf8(code), today,
                                                 QStringLiteral("POLI UMUM"));
@@ -166,14 +180,7 @@ TEST_F(HandOverOnSiteTables, SaveGivenUpAsADeadlocksVictimRunsAgain) {
 TEST_F(HandOverOnSiteTables, DeskMarkPassesTheRowsOfASaveNotYetCommitted) {
     ASSERT_EQ(db.secondaryIndexes(), 0);
     TFLayarClient& screen = desk(Deliverable::TandroReg_u1_2024);
-    const std::unique_ptr<platform::Connection> save = db.newConnection();
-    save->connect();
-    save->execute(core::kSetReadCommitted);
-    save->execute(QStringLiteral("START TRANSACTION"));
-    save->execute(QStringLiteral("INSERT INTO finger_unit (TanggalFingger, UnitID, poli_rujukan, poli, kode, "
-                                 "NoUrut, NoIndex, NoPasien, NamaPasien) VALUES ('%1', 'Pendaftaran', "
-                                 "'Pendaftaran', 'POLI UMUM', 'A004', 8, '8', 'P002', '(OnsiteUlang) Ani')")
-                      .arg(today));
+    const std::unique_ptr<platform::Connection> save = saveNotYetCommitted();
     screen.Label5->setText(QStringLiteral("A001"));
     screen.Label7->setText(QStringLiteral("POLI UMUM"));
     platform::runGuarded(dialogs, [&screen] { screen.Button6Click(); });
@@ -183,6 +190,27 @@ TEST_F(HandOverOnSiteTables, DeskMarkPassesTheRowsOfASaveNotYetCommitted) {
     EXPECT_EQ(
         db.scalar(QStringLiteral("SELECT poli FROM finger_unit WHERE kode='A001' AND UnitID='POLI UMUM'")),
         QStringLiteral("sudah"));
+}
+
+// The same save not yet committed while the registration desk calls Budi's
+// ticket: the call finds the ticket's rows without locks and locks only
+// them, so it passes the save's rows instead of waiting for them.
+TEST_F(HandOverOnSiteTables, DeskCallPassesTheRowsOfASaveNotYetCommitted) {
+    ASSERT_EQ(db.secondaryIndexes(), 0);
+    TFLayarClient& screen = desk(Deliverable::TandroReg_u3_2024);
+    screen.lbl_awal = QStringLiteral("1");
+    screen.Button6Click();
+    ASSERT_EQ(screen.DisplayNomor->text(), QStringLiteral("A001"));
+    const std::unique_ptr<platform::Connection> save = saveNotYetCommitted();
+    platform::runGuarded(dialogs, [&screen] { screen.BitUlangClick(); });
+    save->execute(QStringLiteral("ROLLBACK"));
+
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT status FROM finger_unit WHERE kode='A001' AND "
+                                       "UnitID='Pendaftaran'")),
+              QStringLiteral("sudah"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM finger_loket WHERE kode='A001'")),
+              QStringLiteral("1"));
 }
 
 } // namespace
