@@ -120,8 +120,12 @@ QString noticeText(const App& app, const SiteUpgradeState& state) {
     for (const QString& item : state.missing)
         out << "  " << item << '\n';
     out << "Program tetap berjalan, tetapi antrian akan makin lambat seiring bertambahnya riwayat: tanpa "
-           "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel, sampai gagal "
-           "dengan error database (Lost connection, lock table size) setelah beberapa bulan.\n"
+           "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel. Diukur "
+           "dengan 8 loket sekaligus: sekali tekan lebih dari 1 detik mulai sekitar 100.000 baris "
+           "riwayat antrian (finger_unit), sekitar 7 detik pada 500.000 baris; mulai sekitar 500.000 "
+           "baris pendaftaran bisa ditolak karena menunggu nomor antrian loket lain lebih dari 10 detik "
+           "(\"sedang dibuat oleh loket lain\", simpan ulang), dan perintah yang melewati 20 detik gagal "
+           "(Lost connection; panggilan poli pada sekitar 2.000.000 baris).\n"
         << "Jalankan sekali di server database, saat loket tidak dipakai (lihat README, \"Indexes the desk "
            "relies on\"):\n"
         << "  " << upgradeCommand(app) << '\n'
