@@ -13,6 +13,14 @@
 // and with the tables of db/schema.sql alone ("plain"). Run with a server:
 //   scripts/bench.sh [--sizes 0,500000,2000000] [--repeat 7] [--only <part of a name>]
 //                    [--except <part of a name>] [--layouts upgraded,plain]
+//
+// With --desks N [--seconds S] it runs instead, on each size and layout, N desk
+// programs at once for S seconds (default 8 and 45), of every four two
+// registering patients with the booking inbox, one handing today's waiting
+// tickets over to the queue registration form of TandroReg_u1_2024 (with the
+// re-coding) and one calling the registration queue, and prints per kind of
+// desk its presses, the presses that failed with the first message shown, and
+// the median and longest seconds per press.
 #include "core/App.h"
 #include "core/Edition.h"
 #include "core/SiteUpgradeNotice.h"
@@ -31,11 +39,14 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -409,13 +420,193 @@ void measureLayout(const QString& layout, const testing_support::ServerAddress& 
     worlds.clear(); // the forms go before the application object
 }
 
+// ---------------------------------------------------------------------------
+// Desks at work together (--desks)
+
+enum class DeskKind { Inbox, HandOver, Calling };
+
+DeskKind kindOf(int desk) {
+    return desk % 4 == 2 ? DeskKind::HandOver : desk % 4 == 3 ? DeskKind::Calling : DeskKind::Inbox;
+}
+
+const char* kindName(DeskKind kind) {
+    switch (kind) {
+    case DeskKind::HandOver:
+        return "hand-over";
+    case DeskKind::Calling:
+        return "calling";
+    case DeskKind::Inbox:
+        break;
+    }
+    return "inbox";
+}
+
+// One desk program on the database named in its arguments. Every press prints
+// "P <1 worked|0 failed> <ms> <first message>"; another counter having called
+// the ticket first counts as worked.
+int runMixDesk(const QStringList& args) {
+    const int desk = args.value(args.indexOf(QStringLiteral("--mix-desk")) + 1).toInt();
+    const QString database = args.value(args.indexOf(QStringLiteral("--database")) + 1);
+    const qint64 until = args.value(args.indexOf(QStringLiteral("--until")) + 1).toLongLong();
+    const DeskKind kind = kindOf(desk);
+    QTemporaryDir dir;
+    testing_support::ScriptedDialogs dialogs;
+    {
+        const testing_support::ServerAddress server = testing_support::ServerAddress::fromEnvironment();
+        core::AppSettings s(dir.filePath(QStringLiteral("koneksi.jjk")));
+        const std::pair<const char*, QString> keys[] = {{"host", server.host},
+                                                        {"user", server.user},
+                                                        {"password", server.password},
+                                                        {"namadb", database},
+                                                        {"port", QString::number(server.port)}};
+        for (const auto& [key, value] : keys)
+            s.write(QStringLiteral("db"), QString::fromLatin1(key), value);
+        registration_tests::rememberDeskChoices(s);
+    }
+    QDir::setCurrent(dir.path());
+    core::AppOptions options;
+    options.deliverable =
+        kind == DeskKind::HandOver ? Deliverable::TandroReg_u1_2024 : Deliverable::TandroReg_u3_2024;
+    options.dialogs = &dialogs;
+    options.settingsPath = dir.filePath(QStringLiteral("koneksi.jjk"));
+    options.quit = [] {};
+    options.startNewInstance = [] { return false; };
+    core::App app(std::move(options));
+    app.createForms();
+    platform::runGuarded(dialogs, [&app] { app.Form2->Button1Click(); });
+    TFLayarClient& screen = *app.FLayarClient;
+    const QString today = app.connection()
+                              .execute(QStringLiteral("SELECT DATE_FORMAT(CURDATE(),'%Y-%m-%d') AS d"))
+                              .firstValue(QStringLiteral("d"));
+    screen.lbl_date = today;
+    screen.lbl_awal = QStringLiteral("1");
+    World::chooseOn(screen, QStringLiteral("99"), QStringLiteral("Pendaftaran"));
+    screen.Edit1->setText(desk % 8 == 3 ? QStringLiteral("99") : QStringLiteral("96"));
+    // A hand-over desk hands each of its 50 tickets over once.
+    for (int n = 0; QDateTime::currentMSecsSinceEpoch() < until && (kind != DeskKind::HandOver || n < 50);
+         ++n) {
+        dialogs.clear();
+        bool worked = false;
+        QElapsedTimer press;
+        press.start();
+        if (kind == DeskKind::Calling) {
+            platform::runGuarded(dialogs, [&screen] {
+                if (screen.EDPilihNo.isEmpty())
+                    screen.Button5Click();
+                screen.BitUlangClick();
+            });
+            worked = std::all_of(dialogs.messages.begin(), dialogs.messages.end(), [](const auto& m) {
+                return m.text.contains(QStringLiteral("Sudah Dipanggil Loket Lain"));
+            });
+        } else {
+            registration::RegistrationForm& form =
+                kind == DeskKind::HandOver
+                    ? static_cast<registration::RegistrationForm&>(*app.frm_RegInputAntrian)
+                    : *app.frm_RegInbox;
+            form.resetModalResult();
+            if (kind == DeskKind::HandOver) {
+                // Today's waiting tickets 151..300 of the sick-visit clinics
+                // (Poli Umum, Poli Gigi), each hand-over desk its own.
+                const int k = 2 * n + (desk / 4) % 2;
+                const int ticket = 151 + k / 2 * 3 + k % 2 * 2;
+                const char letters[] = {'A', 'B', 'P'};
+                screen.DisplayNomor->setText(
+                    QString(QLatin1Char(letters[ticket % 3])) +
+                    QStringLiteral("%1").arg(ticket / 3 + 1, 3, 10, QLatin1Char('0')));
+                screen.lbl_NoIndexPasien = QStringLiteral("P%1").arg(ticket);
+                dialogs.modalSteps.push_back([&form](platform::FormBase&) {
+                    form.SpeedButton2Click();
+                    return form.modalResult();
+                });
+                platform::runGuarded(dialogs, [&screen] { screen.S1Click(); });
+                dialogs.modalSteps.clear();
+            } else {
+                registration_tests::fillPatient(app, form, QStringLiteral("Poli Umum"),
+                                                QDate::fromString(today, Qt::ISODate), false,
+                                                QStringLiteral("Pasien %1-%2").arg(desk).arg(n));
+                form.edt_noindexinbox->setText(QStringLiteral("P%1").arg(1000 + (desk * 997 + n) % 2000));
+                platform::runGuarded(dialogs, [&] { registration_tests::saveModally(dialogs, form); });
+            }
+            worked = form.modalResult() == platform::mrOk;
+        }
+        QString message = worked ? QStringLiteral("-") : QStringLiteral("(no message)");
+        for (const auto& m : dialogs.messages)
+            if (!m.text.startsWith(QStringLiteral("Poli Tujuaan"))) {
+                message = QString(m.text).replace(u'\n', u' ').replace(u'\r', u' ').left(100);
+                break;
+            }
+        std::printf("P %d %lld %s\n", worked ? 1 : 0, static_cast<long long>(press.elapsed()),
+                    qPrintable(message));
+        std::fflush(stdout);
+        QThread::msleep(kind == DeskKind::Calling ? 300 : 100);
+    }
+    return 0;
+}
+
+// Runs the desks on one world for `seconds` and prints a row per kind of desk.
+void runMix(const QString& layout, qint64 size, World& world, int desks, int seconds) {
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < desks; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--mix-desk"), QString::number(i), QStringLiteral("--database"),
+                  world.db.name(), QStringLiteral("--until"), QString::number(until)});
+        programs.push_back(std::move(p));
+    }
+    struct Tally {
+        int presses = 0, failed = 0;
+        std::vector<double> seconds;
+        QString firstFailure;
+    };
+    std::map<int, Tally> byKind;
+    for (int i = 0; i < desks; ++i) {
+        programs[std::size_t(i)]->waitForFinished(int(seconds + 600) * 1000);
+        Tally& t = byKind[int(kindOf(i))];
+        for (const QByteArray& line : programs[std::size_t(i)]->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 4 || f[0] != "P")
+                continue;
+            ++t.presses;
+            t.seconds.push_back(f[2].toDouble() / 1000);
+            if (f[1] == "0") {
+                ++t.failed;
+                if (t.firstFailure.isEmpty())
+                    t.firstFailure = QString::fromUtf8(line.mid(line.indexOf(f[3])));
+            }
+        }
+    }
+    for (auto& [kind, t] : byKind)
+        std::printf("| %s | %lld | %s | %d | %d | %.2f | %.2f | %s |\n", qPrintable(layout),
+                    static_cast<long long>(size), kindName(DeskKind(kind)), t.presses, t.failed,
+                    t.seconds.empty() ? 0.0 : median(t.seconds),
+                    t.seconds.empty() ? 0.0 : *std::max_element(t.seconds.begin(), t.seconds.end()),
+                    t.firstFailure.isEmpty() ? "-" : qPrintable(t.firstFailure));
+    std::fflush(stdout);
+}
+
+void measureMix(const QString& layout, const testing_support::ServerAddress& server,
+                const std::vector<qint64>& sizes, int desks, int seconds) {
+    for (const qint64 size : sizes) {
+        std::fprintf(stderr, "%s: filling history of %lld queue rows ...\n", qPrintable(layout),
+                     static_cast<long long>(size));
+        World world(size, server);
+        runMix(layout, size, world, desks, seconds);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (application.arguments().contains(QStringLiteral("--mix-desk")))
+        return runMixDesk(application.arguments());
     std::vector<qint64> sizes = {0, 500000, 2000000};
+    int desks = 0;
+    int seconds = 45;
     int repeat = 7;
     QString only;   // runs only the operations whose name contains it
     QString except; // and leaves out those whose name contains this
@@ -434,6 +625,10 @@ int main(int argc, char** argv) {
             except = args[i + 1];
         } else if (args[i] == QStringLiteral("--layouts")) {
             layouts = args[i + 1].split(u',');
+        } else if (args[i] == QStringLiteral("--desks")) {
+            desks = args[i + 1].toInt();
+        } else if (args[i] == QStringLiteral("--seconds")) {
+            seconds = args[i + 1].toInt();
         }
     }
     std::vector<Operation> ops = operations();
@@ -441,6 +636,17 @@ int main(int argc, char** argv) {
         const QString name = QString::fromLatin1(op.name);
         return !name.contains(only) || (!except.isEmpty() && name.contains(except));
     });
+    if (desks > 0) {
+        std::printf(
+            "| layout | history rows | desk | presses | failed | median s per press | longest s | first "
+            "failure |\n|---|---|---|---|---|---|---|---|\n");
+        for (const QString& layout : layouts)
+            measureMix(layout,
+                       layout == QStringLiteral("plain") ? testing_support::withoutSiteUpgrade()
+                                                         : testing_support::ServerAddress::fromEnvironment(),
+                       sizes, desks, seconds);
+        return 0;
+    }
     for (const QString& layout : layouts) {
         if (layout == QStringLiteral("upgraded"))
             measureLayout(QStringLiteral("with db/upgrade.sql"),

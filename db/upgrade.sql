@@ -1,6 +1,6 @@
 -- Indexes the desk relies on for speed: with them every daily statement reads only
--- that day's rows, however many years of history the tables hold. The desk works
--- without them (slower as history grows). The one column added is INVISIBLE.
+-- that day's rows, however many years of history the tables hold. Without them the desk works,
+-- slower (README): with 8 desks >1 s a press from 100,000 queue rows, 7 s and some registrations refused at 500,000. The one column added is INVISIBLE.
 --
 -- Apply to an existing database, when the desks are idle (after hours):
 --     mariadb --skip-column-names <db> < db/upgrade.sql

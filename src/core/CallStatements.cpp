@@ -230,28 +230,53 @@ QString CallStatements::uSkipPharmacyRow() const {
                  {m_v.date, m_v.code});
 }
 
-QString CallStatements::qLockTicketRows() const {
-    return lower(QStringLiteral("select id from finger_unit where kode=\"%1\" and "
-                                "substring(TanggalFingger,1,10)=\"%2\" for update"),
-                 {m_v.code, m_v.date});
+namespace {
+
+// The rows of this desk that the branch's call marks: %1 unit, %2 day, %3 code, %4 number.
+QString markedRows(CallBranch branch) {
+    if (branch == CallBranch::Clinic)
+        return QStringLiteral("poli_rujukan = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and "
+                              "kode=\"%3\" and nourut=\"%4\"");
+    return QStringLiteral("UnitID = \"%1\" and substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and "
+                          "nourut=\"%4\"");
 }
 
-QString CallStatements::qLockTicket(CallBranch branch) const {
-    switch (branch) {
-    case CallBranch::Pharmacy:
-    case CallBranch::Cashier:
-        return lower(QStringLiteral("select ") +
-                         (branch == CallBranch::Pharmacy ? QStringLiteral("obat") : QStringLiteral("kasir")) +
-                         QStringLiteral(" as status from finger_unit where UnitID = \"%1\" and "
-                                        "substring(TanggalFingger,1,10)=\"%2\" and noindex=\"%3\" and "
-                                        "nourut=\"%4\" for update"),
-                     {m_v.unit, m_v.date, m_v.code, m_v.no});
-    case CallBranch::Clinic:
-        break;
+// Row ids as the server gave them, for an IN list; anything else is left out.
+QString idList(const QStringList& ids) {
+    QStringList numbers;
+    for (const QString& id : ids) {
+        bool ok = false;
+        const qlonglong n = id.toLongLong(&ok);
+        if (ok)
+            numbers << QString::number(n);
     }
-    return lower(QStringLiteral("select status from finger_unit where poli_rujukan = \"%1\" and "
-                                "substring(TanggalFingger,1,10)=\"%2\" and kode=\"%3\" and nourut=\"%4\" "
-                                "for update"),
+    return numbers.isEmpty() ? QStringLiteral("null") : numbers.join(u',');
+}
+
+} // namespace
+
+QString CallStatements::qTicketRowIds(CallBranch branch) const {
+    return lower(
+        QStringLiteral("select id from finger_unit where kode=\"%3\" and "
+                       "substring(TanggalFingger,1,10)=\"%2\" union select id from finger_unit where ") +
+            markedRows(branch),
+        {m_v.unit, m_v.date, m_v.code, m_v.no});
+}
+
+QString CallStatements::qLockRows(const QStringList& ids) const {
+    return QStringLiteral("select id from finger_unit where id in (") + idList(ids) +
+           QStringLiteral(") order by id for update");
+}
+
+QString CallStatements::qLockTicket(CallBranch branch, const QStringList& ids) const {
+    QString status = QStringLiteral("status");
+    if (branch == CallBranch::Pharmacy)
+        status = QStringLiteral("obat as status");
+    else if (branch == CallBranch::Cashier)
+        status = QStringLiteral("kasir as status");
+    return lower(QStringLiteral("select ") + status + QStringLiteral(" from finger_unit where id in (") +
+                     idList(ids) + QStringLiteral(") and ") + markedRows(branch) +
+                     QStringLiteral(" for update"),
                  {m_v.unit, m_v.date, m_v.code, m_v.no});
 }
 

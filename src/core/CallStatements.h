@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 namespace platform {
@@ -65,15 +66,20 @@ public:
     QString qLogCount() const;              // Q-log-count
     QString uSkipClinic(bool start) const;  // the skip's clinic-row update
     QString uSkipPharmacyRow() const;       // the skip's pharmacy-row update, whatever its status
-    // Locks, until the call's transaction ends, every queue row of the
-    // ticket's code on the day (all service points of the ticket), through
-    // one index in one order: whatever kind of counter calls or skips a
-    // ticket takes its rows this way first, so none waits for another's.
-    QString qLockTicketRows() const;
-    // Reads and locks, until the call's transaction ends, the rows of this
-    // desk that the branch's call marks (U-clinic, U-pharmacy or U-cashier),
-    // with the status that call sets, as "status".
-    QString qLockTicket(CallBranch branch) const;
+    // The ids of every queue row of the ticket's code on the day (all
+    // service points of the ticket) and of the rows the branch's call marks,
+    // read without locks before the call's transaction: on tables without
+    // the site's indexes a locking read would lock, or wait for, every row
+    // of the table on its way.
+    QString qTicketRowIds(CallBranch branch) const;
+    // Locks, until the call's transaction ends, the rows of those ids by
+    // their primary key, in one order: whatever kind of counter calls or
+    // skips a ticket takes its rows this way first, so none waits for another's.
+    QString qLockRows(const QStringList& ids) const;
+    // Reads and locks, among those ids, the rows of this desk that the
+    // branch's call marks (U-clinic, U-pharmacy or U-cashier), with the
+    // status that call sets, as "status".
+    QString qLockTicket(CallBranch branch, const QStringList& ids) const;
     // The last call record of the ticket at this desk's unit on the day: id, UnitID.
     QString qLastCall() const;
 

@@ -106,8 +106,12 @@ int upgradeItemCount() {
 // How a site without the upgrade fares, in the notice file and in the note.
 const QString kWithoutUpgradeFares = QStringLiteral(
     "Program tetap berjalan, tetapi antrian akan makin lambat seiring bertambahnya riwayat: tanpa "
-    "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel, sampai gagal "
-    "dengan error database (Lost connection, lock table size) setelah beberapa bulan.");
+    "indeks ini setiap panggilan, pendaftaran, daftar dan laporan membaca seluruh tabel. Diukur "
+    "dengan 8 loket sekaligus: sekali tekan lebih dari 1 detik mulai sekitar 100.000 baris "
+    "riwayat antrian (finger_unit), sekitar 7 detik pada 500.000 baris; mulai sekitar 500.000 "
+    "baris pendaftaran bisa ditolak karena menunggu nomor antrian loket lain lebih dari 10 detik "
+    "(\"sedang dibuat oleh loket lain\", simpan ulang), dan perintah yang melewati 20 detik gagal "
+    "(Lost connection; panggilan poli pada sekitar 2.000.000 baris).");
 
 const QString kDb = QStringLiteral("db");
 

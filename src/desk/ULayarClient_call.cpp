@@ -94,16 +94,25 @@ private:
 // does not allow that level, desks can still meet in a deadlock; the server
 // then rolls the victim's unit back whole, and it runs again from the same
 // screen fields.
-template <typename Steps> void runAsOneUnit(TFLayarClient& s, Steps steps) {
+// The ticket's rows are found before each run's transaction begins, without
+// locks, and the run locks them by their ids.
+template <typename Steps>
+void runAsOneUnit(TFLayarClient& s, const CallStatements& st, core::CallBranch branch, Steps steps) {
     platform::Connection& c = s.app().connection();
     PendingFields fields(s);
+    QStringList ticketRows;
     core::runTransactionAgainAfterDeadlocks(
         c,
         [&] {
             fields.restore();
-            steps();
+            steps(ticketRows);
         },
         [&] {
+            s.ZQuery3->setSql(st.qTicketRowIds(branch));
+            s.ZQuery3->open();
+            ticketRows.clear();
+            for (int row = 0; row < s.ZQuery3->recordCount(); ++row)
+                ticketRows << s.ZQuery3->value(row, QStringLiteral("id"));
             if (s.callsReadCommitted())
                 c.execute(core::kSetReadCommitted);
         });
@@ -124,10 +133,12 @@ struct ServedElsewhere {
 // the rows the call reads and then marks; tells whether it was served since
 // this screen listed it waiting.
 ServedElsewhere lockTicket(TFLayarClient& s, const CallStatements& st, core::CallBranch branch,
-                           bool listedWaiting) {
+                           const QStringList& ticketRows, bool listedWaiting) {
     ServedElsewhere found;
-    run(s.ZQuery3, st.qLockTicketRows());
-    s.ZQuery3->setSql(st.qLockTicket(branch));
+    if (ticketRows.isEmpty())
+        return found;
+    run(s.ZQuery3, st.qLockRows(ticketRows));
+    s.ZQuery3->setSql(st.qLockTicket(branch, ticketRows));
     s.ZQuery3->open();
     if (!listedWaiting)
         return found;
@@ -256,8 +267,8 @@ void TFLayarClient::BitUlangClick() {
     for (;;) {
         ServedElsewhere found;
         bool stopped = false;
-        runAsOneUnit(*this, [&] {
-            found = lockTicket(*this, st, branch, listedWaiting);
+        runAsOneUnit(*this, st, branch, [&](const QStringList& ticketRows) {
+            found = lockTicket(*this, st, branch, ticketRows, listedWaiting);
             if (found.served && (origin == TicketOrigin::Next || confirmed != found.lastCall)) {
                 stopped = true;
                 return;
@@ -315,7 +326,15 @@ void TFLayarClient::Ulang1Click() {
 void TFLayarClient::Button6Click() {
     const QString mark =
         core::n1MarkCalledAtRegistration(app().connection(), Label5->text(), lbl_date, Label7->text());
-    core::runStatementAgainAfterDeadlocks([&] { run(ZQuery4, mark); });
+    // On tables without the site's indexes the mark reads the whole queue
+    // table. At READ COMMITTED (where the server allows it) it passes the
+    // rows another desk's save has not committed yet instead of waiting for
+    // them while it holds every row it read.
+    core::runStatementAgainAfterDeadlocks([&] {
+        if (callsReadCommitted())
+            app().connection().execute(core::kSetReadCommitted);
+        run(ZQuery4, mark);
+    });
     loadNextTicket();
 }
 
@@ -388,8 +407,8 @@ void TFLayarClient::lewat1Click() {
     const bool start = lbl_awal == QStringLiteral("0");
     const CallStatements st(app().connection(), app().traits(), callValues(*this, ticket));
     bool served = false;
-    runAsOneUnit(*this, [&] {
-        served = lockTicket(*this, st, core::CallBranch::Clinic,
+    runAsOneUnit(*this, st, core::CallBranch::Clinic, [&](const QStringList& ticketRows) {
+        served = lockTicket(*this, st, core::CallBranch::Clinic, ticketRows,
                             origin == TicketOrigin::Next || ticket.listedWaiting)
                      .served;
         if (served)

@@ -524,15 +524,16 @@ RegistrationForm::SaveOutcome RegistrationForm::saveUnderLocks(const VisitForm& 
         arrival = writes.arrivalTime();
         arrivalLock.emplace(connection, arrival.left(10), writes.lockTimeoutSeconds);
     }
-    platform::Transaction transaction(connection);
-    writeBookingCopyInSave();
-    if (numbered)
-        outcome.rowsWritten = numberAndWriteRows(*numberingLock);
-    if (writeVisit)
-        outcome.visit = writes.writeInTransaction(form, visit, arrival);
-    completeSaveInTransaction(outcome.rowsWritten);
-    beforeCommit = outcome;
-    transaction.commit();
+    runSaveTransaction([&] {
+        outcome = SaveOutcome();
+        writeBookingCopyInSave();
+        if (numbered)
+            outcome.rowsWritten = numberAndWriteRows(*numberingLock);
+        if (writeVisit)
+            outcome.visit = writes.writeInTransaction(form, visit, arrival);
+        completeSaveInTransaction(outcome.rowsWritten);
+        beforeCommit = outcome;
+    });
     return outcome;
 }
 

@@ -223,6 +223,9 @@ private:
     void chooseName(QComboBox* list, QLineEdit* id, int which);
     SaveOutcome saveUnderLocks(const VisitForm& form, bool numbered, bool writeVisit,
                                std::optional<SaveOutcome>& beforeCommit);
+    // Runs the save's writes in one transaction and commits it
+    // (RegistrationForm_outcome.cpp).
+    void runSaveTransaction(const std::function<void()>& writes);
 
     // ---- a save whose COMMIT answer was lost (RegistrationForm_outcome.cpp) ----
     struct UnconfirmedSave {

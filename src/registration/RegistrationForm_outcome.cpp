@@ -1,6 +1,8 @@
 // What the desk is told about a save: the steps that follow a committed save,
 // and a save whose COMMIT answer the link lost.
 #include "core/App.h"
+#include "core/CallStatements.h"
+#include "core/DeadlockRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 #include "registration/RegistrationForm.h"
@@ -26,6 +28,28 @@ void RegistrationForm::reportAfterSave() {
                          m_notFollowed.join(QStringLiteral("\r\n"));
     m_notFollowed.clear();
     dialogs().message(text, platform::MsgKind::Warning, platform::Ok);
+}
+
+// The hand-over's re-coding updates and deletes the ticket's rows with
+// statements that, on tables without the site's indexes, read the whole queue
+// table. At the session's REPEATABLE READ they would lock every row they read
+// while the save already holds its new rows, and meet every other desk's
+// statement that reads the table in a deadlock. At READ COMMITTED (where the
+// server's binary log allows it, as for calls) they keep locks only on the
+// rows they change; a save the server still picks as a deadlock's victim was
+// rolled back whole and runs again under the same locks.
+void RegistrationForm::runSaveTransaction(const std::function<void()>& writes) {
+    platform::Connection& connection = app().connection();
+    if (!m_profile.handsBackToCallerScreen) {
+        platform::Transaction transaction(connection);
+        writes();
+        transaction.commit();
+        return;
+    }
+    core::runTransactionAgainAfterDeadlocks(connection, writes, [&connection] {
+        if (core::readCommittedAllowed(connection))
+            connection.execute(core::kSetReadCommitted);
+    });
 }
 
 RegistrationForm::SaveOutcome RegistrationForm::saveInOneTransaction(const VisitForm& form, bool numbered,

@@ -81,6 +81,15 @@ protected:
         return screen;
     }
 
+    // The form the hand-over shows is saved with its own handler.
+    void saveWhenShown() {
+        dialogs.modalSteps.push_back([](platform::FormBase& base) {
+            auto& form = dynamic_cast<RegistrationForm&>(base);
+            form.SpeedButton2Click();
+            return form.modalResult();
+        });
+    }
+
     // Records the form as the hand-over shows it, then closes it (or saves).
     struct Shown {
         bool shown = false;

@@ -57,13 +57,16 @@ protected:
         OtherCashier out;
         out.held << QStringLiteral("insert into finger_laporan(nama,idpasien,kode,tanggal) values ") +
                         rows.join(u',');
+        // Its ticket's rows, found before its transaction as its screen finds them.
+        const QStringList ticketRows = db.rows(st.qTicketRowIds(CallBranch::Cashier));
         if (first == HeldFirst::DisplayRow)
             out.held << st.uDisplay(core::BoardText::PointAndName);
         else
-            out.held << st.qLockTicketRows();
+            out.held << st.qLockRows(ticketRows);
         if (first == HeldFirst::DisplayRow)
-            out.afterTheWait << st.qLockTicketRows();
-        out.afterTheWait << st.qLockTicket(CallBranch::Cashier) << st.iCallCashier() << st.uCashier();
+            out.afterTheWait << st.qLockRows(ticketRows);
+        out.afterTheWait << st.qLockTicket(CallBranch::Cashier, ticketRows) << st.iCallCashier()
+                         << st.uCashier();
         return out;
     }
     // The registration desk 99 with A001 loaded as its next ticket, and rows

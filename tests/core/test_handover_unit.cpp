@@ -1,14 +1,10 @@
+#include "core/DeadlockRetry.h"
+#include "deadlock_series.h"
 #include "handover_fixture.h"
 #include "platform/db/Connection.h"
 
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
-
 using core::Deliverable;
 using handover_tests::HandOver;
-using registration::RegistrationForm;
 
 namespace {
 
@@ -19,11 +15,7 @@ class HandOverUnit : public HandOver {
 protected:
     // Hands Ani's ticket over and saves it with the form's own handler.
     void handOverAndSave(TFLayarClient& screen) {
-        dialogs.modalSteps.push_back([](platform::FormBase& base) {
-            auto& form = dynamic_cast<RegistrationForm&>(base);
-            form.SpeedButton2Click();
-            return form.modalResult();
-        });
+        saveWhenShown();
         screen.S1Click();
         dialogs.modalSteps.clear();
     }
@@ -74,12 +66,13 @@ TEST_F(HandOverUnit, RefusedReCodingLeavesNothingOfTheSave) {
     }
 }
 
-// Another program's transaction holds the ticket's cashier row and, once the
-// desk's re-coding waits for it, asks for the ticket's clinic row, which the
-// re-coding has locked: a deadlock. The other program has written far more, so
-// the server gives up the desk's transaction, and the desk must leave nothing.
-TEST_F(HandOverUnit, DeadlockWithAnotherSessionLeavesNothingOfTheSave) {
-    db.exec(QStringLiteral("CREATE TABLE other_work (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+// Other programs' transactions, one after the other, hold the ticket's
+// cashier row and, once the desk's re-coding waits for it, ask for the
+// ticket's clinic row, which the re-coding has locked: a deadlock at every run
+// of the save. Each other program has written more, so the server gives up
+// the desk's transaction each time; after the last run the desk must leave
+// nothing.
+TEST_F(HandOverUnit, DeadlockAtEveryRunLeavesNothingOfTheSave) {
     for (Deliverable d : {Deliverable::TandroReg_u1_2024, Deliverable::TandroReg_2023}) {
         SCOPED_TRACE(core::traitsOf(d).executableName.toStdString());
         const QString clinicRow =
@@ -91,69 +84,24 @@ TEST_F(HandOverUnit, DeadlockWithAnotherSessionLeavesNothingOfTheSave) {
         const QString deskSession = app->connection()
                                         .execute(QStringLiteral("SELECT CONNECTION_ID() AS id"))
                                         .firstValue(QStringLiteral("id"));
-
-        auto other = registration_tests::connectTo(db);
-        auto watch = registration_tests::connectTo(db);
-        other->connect();
-        watch->connect();
-        const QString otherSession =
-            other->execute(QStringLiteral("SELECT CONNECTION_ID() AS id")).firstValue(QStringLiteral("id"));
-        // The desk's re-coding deletes the ticket's old rows and waits for the
-        // cashier row that the other holds. The clinic row comes before the
-        // cashier row in every order the delete can read them (index of code
-        // and day, index of day, primary key), so it is locked by then. Named
-        // by both sessions, so that the server's cached transaction table of
-        // an earlier round, or a wait at another statement, does not count.
-        const QString recodingWaits =
-            QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.INNODB_TRX w "
-                           "JOIN information_schema.INNODB_LOCK_WAITS lw ON lw.requesting_trx_id = w.trx_id "
-                           "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id "
-                           "WHERE w.trx_state = 'LOCK WAIT' AND w.trx_mysql_thread_id = %1 "
-                           "AND w.trx_query LIKE 'delete from finger_unit %' "
-                           "AND b.trx_mysql_thread_id = %2")
-                .arg(deskSession, otherSession);
-        std::promise<void> holding;
-        std::atomic<bool> deskWaited{false};
-        QString otherError;
-        std::thread program([&] {
-            try {
-                other->execute(QStringLiteral("START TRANSACTION"));
-                other->execute(QStringLiteral("INSERT INTO other_work (v) SELECT seq FROM seq_1_to_2000"));
-                other->execute(
-                    QStringLiteral("SELECT id FROM finger_unit WHERE id=%1 FOR UPDATE").arg(cashierRow));
-                holding.set_value();
-                // Wait (generously) until the desk's re-coding waits for the cashier row.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (std::chrono::steady_clock::now() < until) {
-                    if (watch->execute(recodingWaits).firstValue(QStringLiteral("n")) !=
-                        QStringLiteral("0")) {
-                        deskWaited = true;
-                        break;
-                    }
-                    // The server renews its transaction table only after 100 ms without a read.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                }
-                if (deskWaited)
-                    other->execute(
-                        QStringLiteral("SELECT id FROM finger_unit WHERE id=%1 FOR UPDATE").arg(clinicRow));
-            } catch (const platform::AppError& e) {
-                otherError = e.text();
-            }
-            try {
-                other->execute(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-        });
-        holding.get_future().wait();
+        // The clinic row comes before the cashier row in every order the
+        // re-coding's delete can read them (index of code and day, index of
+        // day, primary key), so it is locked by the time the delete waits.
+        call_testing::DeadlockSeries others(
+            db, core::kDeadlockRuns,
+            {QStringLiteral("SELECT id FROM finger_unit WHERE id=%1 FOR UPDATE").arg(cashierRow),
+             QStringLiteral("SELECT id FROM finger_unit WHERE id=%1 FOR UPDATE").arg(clinicRow), deskSession,
+             QStringLiteral("delete from finger_unit %")});
         handOverAndSave(screen);
-        program.join();
+        const QStringList errors = others.finish();
 
-        ASSERT_TRUE(deskWaited);
-        EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+        EXPECT_EQ(others.sawTheDeskWait(), core::kDeadlockRuns);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
         EXPECT_EQ(todaysRows(), before);
         EXPECT_EQ(visits(), QStringLiteral("0"));
         if (saysSo(d))
-            EXPECT_FALSE(dialogs.texts().isEmpty());
+            EXPECT_TRUE(dialogs.texts().join(u'|').contains(QStringLiteral("Deadlock found")))
+                << dialogs.texts().join(u'|').toStdString();
 
         savesOnceAgain(d, recodedRows(d));
         restore();

@@ -30,7 +30,9 @@ protected:
         v.point = unit;
         v.name = QStringLiteral("Ani");
         const CallStatements st(db.admin(), traits, v);
-        QStringList out{st.qLockTicketRows(), st.qLockTicket(branch)};
+        // Its ticket's rows, found before its transaction as its screen finds them.
+        const QStringList rows = db.rows(st.qTicketRowIds(branch));
+        QStringList out{st.qLockRows(rows), st.qLockTicket(branch, rows)};
         if (skips)
             return out << st.uSkipClinic(false) << st.uSkipPharmacyRow() << st.uCashierRow();
         switch (branch) {
