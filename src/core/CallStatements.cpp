@@ -288,11 +288,7 @@ QString CallStatements::qLastCall() const {
 }
 
 bool readCommittedAllowed(platform::Connection& connection) {
-    const platform::ResultSet log =
-        connection.execute(QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
-    return log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
-           log.firstValue(QStringLiteral("format"))
-                   .compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) != 0;
+    return connection.readCommittedAllowed();
 }
 
 QString n1MarkCalledAtRegistration(const platform::Connection& connection, const QString& clinicCode,

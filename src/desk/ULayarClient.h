@@ -260,8 +260,6 @@ public:
     // Whether a call may run at READ COMMITTED on the connection's current
     // session (read once a session from the server's binary log format).
     bool callsReadCommitted();
-    int isolationReadForSession = -1;
-    bool readCommittedAllowed = false;
     // Sets up the machine screen's layout and its check-in.
     void buildMachineScreen();
 

@@ -308,14 +308,8 @@ void TFLayarClient::BitUlangClick() {
     Button7Click();
 }
 
-// Read once a session: the server's binary log format does not change under a desk.
 bool TFLayarClient::callsReadCommitted() {
-    platform::Connection& c = app().connection();
-    if (!c.connected() || isolationReadForSession != c.session()) {
-        readCommittedAllowed = core::readCommittedAllowed(c);
-        isolationReadForSession = c.session();
-    }
-    return readCommittedAllowed;
+    return core::readCommittedAllowed(app().connection());
 }
 
 // A menu command calls even while the call button is disabled.

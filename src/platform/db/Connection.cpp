@@ -424,6 +424,19 @@ unsigned Connection::lastErrorCode() {
     return mysql_ping(m_handle) == 0 ? code : CR_SERVER_LOST;
 }
 
+bool Connection::readCommittedAllowed() {
+    ensureConnected();
+    if (m_isolationSession != m_session) {
+        const ResultSet log =
+            execute(QStringLiteral("SELECT @@log_bin AS logged, @@session.binlog_format AS format"));
+        m_readCommittedAllowed = log.firstValue(QStringLiteral("logged")) != QStringLiteral("1") ||
+                                 log.firstValue(QStringLiteral("format"))
+                                         .compare(QStringLiteral("STATEMENT"), Qt::CaseInsensitive) != 0;
+        m_isolationSession = m_session;
+    }
+    return m_readCommittedAllowed;
+}
+
 SessionRef Connection::currentSession() const {
     if (!m_handle)
         return {};

@@ -119,6 +119,12 @@ public:
     // Counts the pings sent, and the sessions they found dead before use and
     // replaced (the server's statement counts do not show pings).
     int pingCount() const { return m_pings; }
+
+    // Whether a transaction of this session may run at READ COMMITTED: not
+    // where the server writes its binary log as statements, which refuses
+    // such writes. Read once a session (opened when needed); the log format
+    // does not change under a desk.
+    bool readCommittedAllowed();
     int replacedIdleSessions() const { return m_replacedIdle; }
     // Counts the sessions opened so far; a transaction or named lock belongs
     // to the session in which it began.
@@ -202,6 +208,8 @@ private:
     SessionTimeouts m_ownTimeouts{};
     qint64 m_answeredMs = 0;
     int m_pings = 0;
+    int m_isolationSession = 0;
+    bool m_readCommittedAllowed = false;
     int m_replacedIdle = 0;
     int m_unreachable = 0;
     unsigned long m_threadId = 0;
