@@ -26,6 +26,8 @@ struct BookingRef {
     QString card;
     QString day;
     bool operator==(const BookingRef&) const = default;
+    // The one key of the booking: its claim's, and what the machine keeps of it.
+    QString key() const { return card + u'|' + day; }
 };
 
 // The booking a registration was written for.

@@ -18,8 +18,7 @@ BookingRef bookingOf(const registration::MjknRegistration& registration) {
 }
 
 BookingClaim::BookingClaim(platform::Connection& connection, const BookingRef& booking)
-    : m_connection(connection), m_booking(booking),
-      m_lock(connection, kBookingClaim, booking.card + u'|' + booking.day, 0),
+    : m_connection(connection), m_booking(booking), m_lock(connection, kBookingClaim, booking.key(), 0),
       m_session(connection.session()) {}
 
 bool BookingClaim::held() {

@@ -107,7 +107,7 @@ void UnattendedCheckIn::finishLeftovers() {
         for (const registration::MjknLeftover& leftover :
              registration::findMjknLeftovers(c, m_app.traits(), day)) {
             const BookingRef ref{leftover.card, day};
-            if (m_givenUp.contains(ref.card + u'|' + ref.day) || (m_pending && bookingOf(*m_pending) == ref))
+            if (m_givenUp.contains(ref.key()) || (m_pending && bookingOf(*m_pending) == ref))
                 continue;
             BookingClaim claim(c, ref);
             if (!claim.held()) {
@@ -119,7 +119,7 @@ void UnattendedCheckIn::finishLeftovers() {
             if (registration::mjknLeftoverFinished(c, leftover) ||
                 registration::mjknBookingGivenUp(c, leftover.card, day))
                 continue;
-            int& tries = m_leftoverTries[ref.card + u'|' + ref.day];
+            int& tries = m_leftoverTries[ref.key()];
             ++tries;
             // A visit that failed is tried again.
             QString reason = QStringLiteral("kunjungan tidak tersimpan");
@@ -146,7 +146,7 @@ void UnattendedCheckIn::finishLeftovers() {
 void UnattendedCheckIn::giveUpLeftover(const registration::MjknLeftover& leftover, BookingClaim& claim,
                                        QString reason) {
     platform::Connection& c = m_app.connection();
-    m_givenUp.insert(leftover.card + u'|' + leftover.day);
+    m_givenUp.insert(claim.booking().key());
     try {
         logOnce(c, claim.booking(), registration::mjknGivenUpKind(),
                 registration::mjknLeftoverLogStatement(c, leftover.card, leftover.day, leftover.code),
